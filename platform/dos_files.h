@@ -1,0 +1,101 @@
+#pragma once
+// DOS file services over POSIX. Every call returns 0 or a DOS error number, because the programs
+// act on those numbers. Paths are given in the system's form (either separator, an optional drive
+// "X:" mapped through VANTOR_DRIVE_X) and resolved by hostPath.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor {
+
+namespace doserr {
+constexpr int FileNotFound = 2;
+constexpr int PathNotFound = 3;
+constexpr int TooManyOpenFiles = 4;
+constexpr int AccessDenied = 5;
+constexpr int InvalidHandle = 6;
+constexpr int InsufficientMemory = 8;
+constexpr int InvalidFormat = 11;
+constexpr int InvalidDrive = 15;
+constexpr int NoMoreFiles = 18;
+constexpr int WriteFault = 29;
+constexpr int ReadFault = 30;
+constexpr int DiskFull = 39;  // a write that could not write everything
+}  // namespace doserr
+
+// The DOS error number for a POSIX errno (ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES 5, ENOMEM and
+// E2BIG 8, ENOEXEC 11, ENOSPC 39, any other the errno value).
+int dosErrorFromErrno(int err);
+
+// --- host file names ---
+
+inline bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+// Index of the last separator ("\" or "/"), or npos.
+std::size_t lastSeparator(std::string_view path);
+// The last component of a path (after the last separator and any drive).
+std::string_view lastComponent(std::string_view path);
+// Does the file name (its last component only) hold a "."?
+bool nameHasDot(std::string_view path);
+// Appends the directory separator the path uses: "\" normally; "/" for a path that holds "/" and
+// no "\"; nothing when it already ends in a separator. An empty path stays empty.
+std::string appendSeparator(std::string_view dir);
+// The host path for a system path: separators become "/", a drive maps through VANTOR_DRIVE_X
+// (unmapped: error PathNotFound), each existing component is matched exactly, else
+// case-insensitively; components that do not exist are kept as given (a new file gets its name
+// as given). Returns 0 or a DOS error.
+int hostPath(std::string_view path, std::string& host);
+
+// --- handles ---
+
+using DosHandle = int;
+constexpr DosHandle kNoHandle = -1;
+
+int dosOpenRead(std::string_view path, DosHandle& h);
+int dosOpenReadWrite(std::string_view path, DosHandle& h);
+// Creates the file afresh (truncated when it exists).
+int dosCreate(std::string_view path, DosHandle& h);
+int dosRead(DosHandle h, void* buf, std::size_t n, std::size_t& got);
+// A short write (disk full) is error DiskFull.
+int dosWrite(DosHandle h, const void* buf, std::size_t n);
+// whence: 0 from start, 1 from the current position, 2 from the end.
+int dosSeek(DosHandle h, std::int64_t offset, int whence, std::int64_t& newPos);
+int dosClose(DosHandle h);
+int dosDelete(std::string_view path);
+// Does a normal file (not a directory) exist at the path?
+bool dosFileExists(std::string_view path);
+bool dosDirExists(std::string_view path);
+
+// Whole-file helpers on top of the handles.
+int readWholeFile(std::string_view path, std::string& data);
+int writeWholeFile(std::string_view path, std::string_view data);
+
+// --- find first / find next ---
+
+// The program-owned search record. Normal files only (no directories, no hidden files), in
+// directory order; the pattern's last component may hold * and ? (DOS rules over name and
+// extension, matched case-insensitively).
+struct DosFindRecord {
+    std::string name;       // the file name as found on disk
+    std::uint32_t size = 0;
+    std::uint16_t date = 0, time = 0;  // DOS packed date and time
+    // search state
+    std::vector<std::string> pending;
+    std::vector<std::uint32_t> pendingSize;
+    std::vector<std::uint32_t> pendingStamp;
+    std::size_t next = 0;
+};
+// 0 with the first match in rec, or NoMoreFiles / PathNotFound.
+int dosFindFirst(std::string_view pattern, DosFindRecord& rec);
+int dosFindNext(DosFindRecord& rec);
+// DOS wildcard match of one file name against one pattern component, case-insensitively.
+bool dosWildcardMatch(std::string_view pattern, std::string_view name);
+
+// --- current directory ---
+
+// The current directory in host form (e.g. "/home/ann/work").
+int dosGetCwd(std::string& dir);
+int dosChdir(std::string_view dir);
+
+}  // namespace vantor
