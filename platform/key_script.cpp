@@ -1,0 +1,105 @@
+#include "platform/key_script.h"
+
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace vantor {
+
+namespace {
+
+struct ScriptName {
+    const char* name;
+    KeyCode code;
+};
+
+constexpr ScriptName kScriptNames[] = {
+    {"Enter", key::Enter}, {"Esc", key::Esc},     {"Tab", key::Tab},     {"S-Tab", key::ShiftTab},
+    {"BS", key::Backspace}, {"Up", key::Up},      {"Down", key::Down},   {"Left", key::Left},
+    {"Right", key::Right}, {"Home", key::Home},   {"End", key::End},     {"PgUp", key::PgUp},
+    {"PgDn", key::PgDn},   {"Ins", key::Ins},     {"Del", key::Del},     {"F1", key::F1},
+    {"F2", key::F2},       {"F3", key::F3},       {"F4", key::F4},       {"F5", key::F5},
+    {"F6", key::F6},       {"F7", key::F7},       {"F8", key::F8},       {"F9", key::F9},
+    {"F10", key::F10},     {"Space", key::Space}, {"lt", 0x333C},
+};
+
+bool lookUpName(const std::string& name, KeyCode& code) {
+    for (const ScriptName& n : kScriptNames)
+        if (name == n.name) {
+            code = n.code;
+            return true;
+        }
+    return false;
+}
+
+// "after N" with N a decimal count of polls.
+bool parseAfter(const std::string& name, int& polls) {
+    if (name.rfind("after ", 0) != 0) return false;
+    std::string digits = name.substr(6);
+    if (digits.empty() || digits.size() > 9) return false;
+    polls = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        polls = polls * 10 + (c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+KeyScript parseKeyScript(const std::string& text) {
+    KeyScript script;
+    int line = 1;
+    int pendingAfter = -1;
+    const auto fail = [&](const std::string& what) {
+        script.keys.clear();
+        script.error = "line " + std::to_string(line) + ": " + what;
+        return script;
+    };
+    const auto add = [&](KeyCode code) {
+        script.keys.push_back(ScriptKey{code, pendingAfter});
+        pendingAfter = -1;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+            continue;
+        }
+        if (c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '<') {
+            std::size_t close = text.find('>', i + 1);
+            std::size_t lineEnd = text.find('\n', i + 1);
+            if (close == std::string::npos || close > lineEnd)
+                return fail("\"<\" without \">\" (write <lt> for a literal \"<\")");
+            std::string name = text.substr(i + 1, close - i - 1);
+            i = close + 1;
+            int polls = 0;
+            KeyCode code = 0;
+            if (parseAfter(name, polls)) {
+                if (pendingAfter >= 0) return fail("<" + name + "> follows another <after N>");
+                pendingAfter = polls;
+            } else if (lookUpName(name, code)) {
+                add(code);
+            } else {
+                return fail("unknown key name <" + name + ">");
+            }
+            continue;
+        }
+        std::size_t start = i;
+        char32_t u = decodeUtf8(text, i);
+        std::uint8_t ch = 0;
+        if (u == 0xFFFD || !unicodeToCp437(u, ch))
+            return fail("character \"" + text.substr(start, i - start) + "\" has no code page 437 code");
+        add(keyForChar(ch));
+    }
+    if (pendingAfter >= 0) return fail("<after " + std::to_string(pendingAfter) + "> is not followed by a key");
+    return script;
+}
+
+}  // namespace vantor
