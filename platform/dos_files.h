@@ -11,6 +11,7 @@
 namespace vantor {
 
 namespace doserr {
+constexpr int InvalidFunction = 1;
 constexpr int FileNotFound = 2;
 constexpr int PathNotFound = 3;
 constexpr int TooManyOpenFiles = 4;
@@ -26,12 +27,15 @@ constexpr int DiskFull = 39;  // a write that could not write everything
 }  // namespace doserr
 
 // The DOS error number for a POSIX errno (ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES 5, ENOMEM and
-// E2BIG 8, ENOEXEC 11, ENOSPC 39, any other the errno value).
+// E2BIG 8, ENOEXEC 11, ENOSPC 39, any other the errno value). Close relatives map alike:
+// ENAMETOOLONG and ELOOP 3, ENFILE 4, EPERM, EISDIR, EROFS and ETXTBSY 5, EBADF 6, EDQUOT 39.
 int dosErrorFromErrno(int err);
 
 // --- host file names ---
 
 inline bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+// Does the path begin with a drive "X:" (any letter, either case)?
+bool hasDrive(std::string_view path);
 // Index of the last separator ("\" or "/"), or npos.
 std::size_t lastSeparator(std::string_view path);
 // The last component of a path (after the last separator and any drive).

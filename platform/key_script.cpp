@@ -1,6 +1,5 @@
 #include "platform/key_script.h"
 
-#include <cstring>
 
 #include "platform/cp437.h"
 

@@ -88,6 +88,10 @@ struct Machine {
 // is not a terminal or VANTOR_CONSOLE=headless. A bad key script ends the program (stderr, exit 2).
 std::unique_ptr<Machine> openMachine();
 
+// As openMachine, but a key script that cannot be read or parsed gives nullptr with the message in
+// error instead of ending the process.
+std::unique_ptr<Machine> openMachineChecked(std::string& error);
+
 // A headless machine for tests: keys from the script text (key script notation), screen log to
 // logPath when not empty. batch is set when hasScript is false.
 std::unique_ptr<Machine> openHeadlessMachine(const std::string& script, bool hasScript = true,

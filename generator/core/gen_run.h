@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "generator/core/interface_file.h"
+#include "generator/flow/template_reader.h"
+#include "generator/flow/user_macros.h"
+#include "generator/screendata/screen_tables.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "uilib/ui.h"
-// #include "generator/flow/template_reader.h"   // TemplateReader, ReaderMark (VALUES)
-// #include "generator/flow/user_macros.h"       // UserMacroTables (VALUES)
-// #include "generator/screendata/...h"          // screen/field tables, compiled screen file (SCREENDATA)
 
 namespace vantor {
 
-constexpr int kMaxScreens = 36;
 constexpr int kMaxIncludes = 16;
 constexpr int kMaxLoops = 16;
 constexpr int kMaxIfLevels = 255;
@@ -29,9 +29,9 @@ struct OutputFile {
 
 // The three block counters of one template file.
 struct BlockDepths {
-    std::int16_t ifDepth = 0;
-    std::int16_t forDepth = 0;
-    std::int16_t repeatDepth = 0;
+    int ifDepth = 0;
+    int forDepth = 0;
+    int repeatDepth = 0;
 };
 
 // Output-control state of the line writers (reset when the run starts).
@@ -55,8 +55,52 @@ struct OutputState {
     bool restOfLine = false;      // the rest of the line is to come from the next template line
 };
 
+// One open FOR EACH or REPEAT loop (a blank kind: a placeholder pushed while skipping).
+struct LoopRecord {
+    ReaderMark mark;              // where each pass begins
+    int remaining = 0;            // screens or fields still to visit
+    char kind = ' ';              // 'S' screens, 'F' fields, 'R' repeat, ' ' placeholder
+    int pass = 1;                 // counts on past 255
+    int fieldIndex = 0;
+    int screenIndex = 0;
+    int ifDepthAtStart = 0;
+    std::string condition;        // "TRUE?" when there is none (at most 80)
+    int savedScreen = 0;
+    int savedField = 0;
+    std::string templatePath;     // the file in which the loop began
+};
+
+struct ForEachStack {
+    LoopRecord records[kMaxLoops];
+    int depth = 0;  // 0 to 16; records[depth - 1] is the top
+};
+
+struct IncludeEntry {
+    std::string templatePath;
+    ReaderMark resume;
+    BlockDepths depths;
+};
+
+// How far the message file has come: the screen list of start-up, rewritten by the screen
+// preparation or a language module, then open for appending.
+enum class MessageStage : std::uint8_t { ScreenList, Prepared, Appending };
+
+// The generation screen's own state: the cursor of the window not in use.
+struct GenScreen {
+    bool inOutputWindow = false;
+    int templateCol = 1, templateRow = 1;
+    int outputCol = 1, outputRow = 1;
+};
+
+// The screen design read for SCRTEXT (rows 1..24 of 80 cells of character and attribute).
+struct ScreenDesign {
+    bool loaded = false;
+    int screen = 0;
+    std::string cells;  // 3840 bytes when loaded
+};
+
 struct GenRun {
-    GenRun(Machine& machine) : m(machine), ui(machine) {}
+    explicit GenRun(Machine& machine) : m(machine), ui(machine) {}
     Machine& m;
     Ui ui;
 
@@ -64,19 +108,28 @@ struct GenRun {
     std::string interpreter;      // first parameter, passed on to EXEC
     std::string workDir;          // second parameter, ends in a separator
 
-    // interface file values (filled by readInterfaceFile)
-    // -> member of the interface file record once published by VALUES
-
+    InterfaceValues gif;          // the values of VNTRC.GIF
     std::string templatePath;     // the current template (the include file while one runs)
+    std::string mainTemplatePath;
     std::string outputPath;
     OutputFile output;
+
+    // message file
     DosHandle messageFile = kNoHandle;
+    MessageStage messageStage = MessageStage::ScreenList;
+    std::string pendingMessages;  // records written before the file was open for appending
+
+    TemplateReader reader;
+    UserMacroTables userMacros;
+    ScreenData screens;
+    int currentField = 0;                 // current field number (0: none set)
+    std::int16_t fieldCursor = kNoNode;   // the current field's node (none: a blank field)
 
     std::string currentLine;      // the current template line (at most 255)
-    BlockDepths depths;
-
-    // include stack: including file, resume mark, its depths
-    // -> entries hold a ReaderMark (VALUES)
+    BlockDepths depths;           // of the current template file
+    std::vector<IncludeEntry> includes;  // at most 16
+    ForEachStack loops;
+    std::uint8_t elseSeen[kMaxIfLevels + 1] = {};  // ELSE-seen flags of IF levels 1..255
 
     // run flags
     bool singleStep = false;
@@ -84,10 +137,20 @@ struct GenRun {
     bool userStop = false;
     bool warningWritten = false;
     bool beginDone = false;
+    bool yesAnswer = false;       // the last yes/no answer of ASKFOR (YES?)
 
     OutputState out;
-    // ELSE-seen flags for IF levels 1..255 (index 0 unused)
-    std::uint8_t elseSeen[kMaxIfLevels + 1] = {};
+    int rowOffset = 0;            // UPPERLEFT: 1 - R
+    int colOffset = 0;            // UPPERLEFT: 1 - C
+    ScreenDesign design;          // SCRTEXT's copy of the current screen's design
+    GenScreen screen;
+
+    // work strings of the line processing, kept so that the hot path does not allocate
+    std::string lineBefore, lineToken, lineRest, tokenWritten, tokenUpper;
 };
+
+// Writes what the output file holds in memory; a failed write is the disk-full fatal error.
+// Callers that start another program call it first, so that the program sees the file whole.
+void flushOutput(GenRun& run);
 
 }  // namespace vantor

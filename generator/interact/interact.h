@@ -1,22 +1,77 @@
 #pragma once
 // The generator's interaction with the user and with other programs: ASKFOR, the EXEC family and
 // language modules. Called by the directive dispatcher.
+#include <array>
 #include <string>
+#include <string_view>
+
+#include "uilib/ui.h"
 
 namespace vantor {
 
 struct GenRun;
 
-// ASKFOR: the token as written (its text after the keyword, closing delimiter included as the
-// dispatcher passes it).
+// --- ASKFOR ---
+
+// ASKFOR: the directive token as written (case kept, both delimiters included).
 void askForDirective(GenRun& run, const std::string& token);
 
+// The choices of one question: at most 256, each at most 10 characters.
+constexpr int kChoiceSlots = 256;
+constexpr std::size_t kChoiceLength = 10;
+struct ChoiceTable {
+    std::array<std::string, kChoiceSlots> entries;
+    int count = 0;
+};
+// Adds a choice cut to 10 characters; a full table takes no more.
+void addChoice(ChoiceTable& table, std::string_view choice);
+void emptyChoices(ChoiceTable& table);
+
+// An ASKFOR token taken apart: the format word and the list (upper-cased), the prompt as written
+// and the name (upper-cased, its last word). False when a ";" is missing ("Bad format").
+struct AskForParts {
+    std::string format, list, prompt, name;
+};
+bool parseAskFor(std::string_view token, AskForParts& parts);
+
+// The choices of a LIST: the delimited form (first character = last character) or the word form.
+void parseChoiceList(std::string_view list, ChoiceTable& table);
+
+// The windows of a question. In a batch run nothing is read and the default is taken (the first
+// choice, the default answer, the starting text).
+// The pick list: the chosen text (empty for an empty table); selection is left at the choice.
+std::string pickChoice(Ui& ui, std::string_view prompt, const ChoiceTable& table, int& selection);
+// The yes/no window: the answer.
+bool yesNoBox(Ui& ui, bool defaultAnswer, std::string_view prompt);
+// The input window's drawing and editing (the caller makes the output window current first).
+std::string inputWindow(Ui& ui, std::string_view prompt, std::string text);
+
+// --- EXEC family and language modules ---
+
 enum class ExecKind { Exec, ExecPause, ExecSilent };
-// EXEC, EXECP, EXECS with their argument (a macro name or a command as written).
+// EXEC, EXECP, EXECS with their argument as written (case kept), still ending with the closing
+// delimiter: a macro name (looked up upper-cased) or a command, which runs with its case kept.
 void execDirective(GenRun& run, ExecKind kind, const std::string& argument);
 
-// BEGIN with a language name: starts the language module; on a start failure writes the command
-// failure record and stops fatally.
+// BEGIN with a language name: starts the language module; on a start failure the message file is
+// created afresh with the command failure record and the run stops fatally. A module that leaves
+// no compiled screen file, or one too short or with a bad status byte, stops the run fatally too.
 void runLanguageModule(GenRun& run, const std::string& language);
+
+// Saves the screen, runs the program (the command interpreter with the command, or the language
+// module), restores the screen. Does not return when the program could not be started.
+void runCommand(GenRun& run, bool languageModule, const std::string& command, bool pause, bool silent,
+                const std::string& programPath);
+
+// Every run of backslashes reduced to one.
+std::string reduceBackslashes(std::string_view command);
+// The language module's program: the template directory + name (+ ".LNG" when the name holds no
+// "."); the directory is left out when the name holds "\", "/" or ":".
+std::string languageModulePath(std::string_view templateDir, std::string_view language);
+// The reason text of a DOS error that stopped a start.
+std::string dosErrorReason(int dosError);
+
+// The marker word a language module gets as its first argument (its second is the working directory).
+inline constexpr const char* kLanguageModuleMarker = "VLM";
 
 }  // namespace vantor

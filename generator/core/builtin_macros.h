@@ -1,0 +1,38 @@
+#pragma once
+// The built-in table: the 67 names the generator supplies itself (macros, and the directives that
+// are written as fixed tokens), sorted once by name so that a name is found by halving.
+#include <string>
+#include <string_view>
+
+namespace vantor {
+
+struct GenRun;
+
+constexpr int kBuiltinCount = 67;
+constexpr int kListWithCode = 59;
+constexpr int kStopCode = 48;
+
+// The name of built-in code 1..67, delimiters included ("{{SCRNAME}}").
+std::string_view builtinName(int code);
+// Exact match of a name with its delimiters; the code 1..67, 0 for none.
+int findBuiltin(std::string_view name);
+// Codes 01..09 and 60..67 are the fixed-token directives; the others (and 48) are expanded here.
+inline bool isFixedTokenDirective(int code) { return (code >= 1 && code <= 9) || code >= 60; }
+
+// The value of built-in code (at most 255 characters) into value. token is the token as written
+// (LIST WITH takes its argument from it). Code 48 ends the run as a confirmed stop does.
+void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& value);
+std::string expandBuiltin(GenRun& run, int code, std::string_view token = {});
+
+// Colour names: the low three bits give N B G BG R RB GR W; bit 3 appends bright ("+" for a
+// foreground) or blink ("*" for a background or border).
+std::string colourName(int colour, bool foreground);
+
+// Real numbers as the template reads and writes them: optional blanks and sign, digits with an
+// optional fraction and exponent, nothing after. Whole numbers are written rounded, without
+// decimals.
+bool parseReal(std::string_view s, double& value);
+std::string formatWhole(double v);
+std::string formatFixed(double v, int decimals);
+
+}  // namespace vantor

@@ -1,0 +1,122 @@
+#include "generator/flow/string_primitives.h"
+
+#include <cstring>
+
+namespace vantor {
+
+std::string_view trimLeading(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && isBlank(s[i])) ++i;
+    return s.substr(i);
+}
+
+std::string_view trimTrailing(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && isBlank(s[n - 1])) --n;
+    return s.substr(0, n);
+}
+
+bool isWordChar(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+        case '+': case '-': case '.': case ':': case '?': case '\\': case '_': return true;
+        default: return false;
+    }
+}
+
+void splitWord(std::string_view s, std::string_view& word, std::string_view& rest) {
+    std::size_t i = 0;
+    while (i < s.size() && isWordChar(s[i])) ++i;
+    word = s.substr(0, i);
+    rest = s.substr(i);
+}
+
+std::size_t findText(std::string_view pattern, std::string_view text) {
+    const std::size_t m = pattern.size();
+    const std::size_t n = text.size();
+    if (m == 0 || n == 0 || m > n) return 0;
+    if (m == 1) {
+        const void* p = std::memchr(text.data(), pattern[0], n);
+        return p ? static_cast<const char*>(p) - text.data() + 1 : 0;
+    }
+    // Skip table: how far the pattern may move when the text byte under its last character is c.
+    // The last character's own entry is 0: that is where a full comparison is tried.
+    std::size_t skip[256];
+    for (std::size_t& s : skip) s = m;
+    for (std::size_t i = 1; i < m; ++i) skip[static_cast<unsigned char>(pattern[i - 1])] = m - i;
+    const unsigned char last = static_cast<unsigned char>(pattern[m - 1]);
+    skip[last] = 0;
+    std::size_t e = m;  // 1-based text position under the pattern's last character
+    while (e <= n) {
+        const std::size_t step = skip[static_cast<unsigned char>(text[e - 1])];
+        if (step != 0) {
+            e += step;
+            continue;
+        }
+        std::size_t k = m;
+        while (k > 0 && pattern[k - 1] == text[e - m + k - 1]) --k;
+        if (k == 0) return e - m + 1;
+        ++e;
+    }
+    return 0;
+}
+
+namespace {
+
+// 0-based index of the first pair ab at or after from, or npos.
+std::size_t findPair(std::string_view s, std::size_t from, char a, char b) {
+    while (from + 1 < s.size()) {
+        const void* p = std::memchr(s.data() + from, a, s.size() - from - 1);
+        if (!p) return std::string_view::npos;
+        const std::size_t i = static_cast<const char*>(p) - s.data();
+        if (s[i + 1] == b) return i;
+        from = i + 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+bool findToken(std::string_view line, bool directivesOnly, std::size_t& start, std::size_t& end) {
+    constexpr std::size_t npos = std::string_view::npos;
+    start = end = 0;
+    std::size_t dir = findPair(line, 0, '<', '<');
+    std::size_t mac = directivesOnly ? npos : findPair(line, 0, '{', '{');
+    if (dir == npos && mac == npos) {
+        // The end of a comment: the first '*' followed by ">>".
+        for (std::size_t i = findPair(line, 0, '*', '>'); i != npos; i = findPair(line, i + 1, '*', '>')) {
+            if (i + 2 < line.size() && line[i + 2] == '>') {
+                start = i + 1;
+                end = i + 2;
+                return true;
+            }
+        }
+        return true;
+    }
+    std::size_t macroAt = npos;
+    if (dir != npos && (mac == npos || dir < mac)) {
+        if (dir + 2 < line.size() && line[dir + 2] == '*') {
+            start = dir + 1;
+            end = dir + 2;
+            return true;
+        }
+        const std::size_t close = findPair(line, dir + 2, '>', '>');
+        const std::size_t inner = directivesOnly ? npos : findPair(line, dir + 2, '{', '{');
+        if (close == npos && inner == npos) return false;
+        if (inner == npos || (close != npos && close < inner)) {
+            start = dir + 1;
+            end = close + 1;
+            return true;
+        }
+        macroAt = inner;  // a macro inside the directive comes first
+    } else {
+        macroAt = mac;
+    }
+    const std::size_t close = findPair(line, macroAt + 2, '}', '}');
+    if (close == npos) return false;
+    start = macroAt + 1;
+    end = close + 1;
+    return true;
+}
+
+}  // namespace vantor

@@ -1,0 +1,35 @@
+#pragma once
+// The string primitives every template line goes through, many times per line. Positions are
+// 1-based; 0 means "none". The trims and splitWord give views into their argument, so they refuse
+// temporaries.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"  // upperCase, isBlank
+
+namespace vantor {
+
+// Without the leading (trailing) blanks; a blank is a space or a tab.
+std::string_view trimLeading(std::string_view s);
+std::string_view trimTrailing(std::string_view s);
+std::string_view trimLeading(std::string&&) = delete;
+std::string_view trimTrailing(std::string&&) = delete;
+
+// Letters of either case, digits and + - . : ? \ _ make up a word (so C:\TPL\MAIN.TPL is one word).
+bool isWordChar(char c);
+// word = the longest leading run of word characters, rest = everything after it.
+void splitWord(std::string_view s, std::string_view& word, std::string_view& rest);
+void splitWord(std::string&&, std::string_view&, std::string_view&) = delete;
+
+// 1-based position of the first occurrence of pattern in text; 0 when there is none or either is
+// empty. Exact byte comparison.
+std::size_t findText(std::string_view pattern, std::string_view text);
+
+// The next macro "{{...}}", directive "<<...>>", comment start "<<*" or comment end "*>>" in the
+// line. True with start/end (1-based) such that the token is the characters start .. end + 1; true
+// with start = end = 0 when the line holds no token; false for an opener without its closing pair.
+// With directivesOnly, "{{" opens nothing.
+bool findToken(std::string_view line, bool directivesOnly, std::size_t& start, std::size_t& end);
+
+}  // namespace vantor

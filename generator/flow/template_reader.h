@@ -1,0 +1,95 @@
+#pragma once
+// The template reader: one record for the whole run, used in turn by the main template and every
+// include file. The file is held in memory (one read; recently read files are kept while they are
+// unchanged on disk, so that include returns cost nothing), but lines, marks, stepBack and the
+// progress bar behave as if the file came in blocks of 2046 bytes: a block is 2046 bytes, one more
+// when it would end with a CR and the file goes on. Block boundaries never change what a line holds.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor {
+
+struct Machine;
+
+// One byte of a template file to come back to: the block it lies in (from 1), its 1-based position
+// counted from that block's start (may run past the block into the following ones; the block's end
+// index designates the first byte of the next block), and the file offset of that block.
+struct ReaderMark {
+    std::uint32_t block = 1;
+    std::uint32_t position = 1;
+    std::int64_t blockOffset = 0;
+};
+
+// A file as read: its bytes without trailing Ctrl-Z and where each block begins.
+struct ReaderFile {
+    std::string hostName;   // resolved host path, the cache key with size and stamp
+    std::int64_t size = 0;  // size on disk, Ctrl-Z included (the progress step is taken from it)
+    std::int64_t stamp = 0; // modification time in nanoseconds
+    std::string data;
+    std::vector<std::int64_t> blockStarts;  // blockStarts[k] = offset of block k + 1
+    std::uint64_t lastUse = 0;
+};
+
+enum class BarLabel : std::uint8_t { Main, Included };
+
+constexpr std::size_t kReaderBlockBytes = 2046;
+constexpr std::size_t kMaxLineLength = 255;
+constexpr int kReaderCachedFiles = 3;
+
+struct TemplateReader {
+    // Where the progress bar is drawn (row 25, columns 3..75); none in tests that do not need it.
+    Machine* machine = nullptr;
+    BarLabel label = BarLabel::Main;  // chosen by the include handling
+
+    bool isOpen = false;
+    std::string fileName;       // as given to open (at most 80 characters)
+    ReaderFile* file = nullptr; // one of cache[]
+    ReaderFile cache[kReaderCachedFiles];
+    std::uint64_t useCounter = 0;
+
+    // Emulated block in the buffer.
+    std::uint32_t block = 0;       // 0 after open until the first loadBlock
+    std::int64_t blockOffset = 0;  // file offset of that block
+    std::uint32_t endIndex = 1;    // data bytes of the block + 1
+    bool lastBlock = false;
+    std::int64_t offset = 0;       // file offset of the next byte to deliver
+
+    bool lineEndedByCrLf = false;
+    bool atEndFlag = false;
+    ReaderMark lineStart;          // mark of the first byte of the last line delivered
+
+    std::uint16_t progressStep = 0;
+    std::uint16_t progressValue = 0;
+    std::uint16_t shownValue = 0;
+    bool shownAny = false;         // false until the first bar has been drawn after open
+    BarLabel shownLabel = BarLabel::Main;
+};
+
+// Opens the file read-only and prepares the progress step; 0 or a DOS error (callers check that
+// the file opens before they call it). Nothing is delivered before loadBlock.
+int openReader(TemplateReader& r, std::string_view name);
+// Brings the first block in; every caller calls it right after openReader.
+void loadBlock(TemplateReader& r);
+// Delivers the next line into dest: up to 255 characters, ended only by CR LF (not delivered).
+// A longer physical line comes in pieces of 255 without CR LF. Empty at the end of the file.
+void readLine(TemplateReader& r, std::string& dest);
+// Every byte of the file has been delivered.
+bool atEnd(TemplateReader& r);
+// The designated byte becomes the next one delivered. direct: the mark's block offset is used
+// instead of reading forward from a known block (the same result here, kept for the callers).
+void seek(TemplateReader& r, const ReaderMark& mark, bool direct);
+void closeReader(TemplateReader& r);
+// Delivers the last n - 2 characters of the line just delivered again (n counts the CR LF that
+// ended it; when the line had none, n - 2 characters go back). n is 2..255.
+void stepBack(TemplateReader& r, int n);
+ReaderMark currentMark(const TemplateReader& r);
+// Mark of the byte offset bytes after the first byte of the last line delivered.
+ReaderMark lineStartMark(const TemplateReader& r, int offset);
+
+// The bar as it would be drawn now: label + shades, 73 characters.
+std::string progressBarText(const TemplateReader& r);
+
+}  // namespace vantor

@@ -1,0 +1,196 @@
+#include "generator/screendata/attribute_file.h"
+
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace vantor {
+
+void textLinesOf(TextLines& t, std::string_view text) {
+    t = TextLines{};
+    t.memory = text;
+}
+
+int openTextLines(TextLines& t, std::string_view path) {
+    t = TextLines{};
+    return dosOpenRead(path, t.handle);
+}
+
+void closeTextLines(TextLines& t) {
+    if (t.handle != kNoHandle) dosClose(t.handle);
+    t.handle = kNoHandle;
+}
+
+namespace {
+
+// Makes at least one character available; false at the end of the data.
+bool fill(TextLines& t) {
+    if (t.pos < t.len) return true;
+    if (t.ended) return false;
+    t.pos = 0;
+    t.len = 0;
+    if (t.handle == kNoHandle) {
+        if (!t.memoryTaken) {
+            t.memoryTaken = true;
+            t.data = t.memory.data();
+            t.len = t.memory.size();
+        }
+    } else {
+        t.data = t.buf;
+        std::size_t got = 0;
+        t.error = dosRead(t.handle, t.buf, sizeof t.buf, got);
+        t.len = t.error == 0 ? got : 0;
+    }
+    if (t.len == 0) t.ended = true;
+    return t.len > 0;
+}
+
+// The next character of the text; false at its end (a Ctrl-Z ends it for good).
+bool peekChar(TextLines& t, char& c) {
+    if (!fill(t)) return false;
+    c = t.data[t.pos];
+    if (c == kCtrlZ) {
+        t.ended = true;
+        t.pos = t.len = 0;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readTextLine(TextLines& t, std::string& line, std::size_t max) {
+    line.clear();
+    char c;
+    if (!peekChar(t, c)) return false;
+    while (peekChar(t, c)) {
+        ++t.pos;
+        if (c == '\r') {
+            char d;
+            if (peekChar(t, d) && d == '\n') {
+                ++t.pos;
+                cutTo(line, max);
+                return true;
+            }
+        }
+        if (line.size() <= max) line.push_back(c);
+    }
+    cutTo(line, max);
+    return t.error == 0;
+}
+
+bool parseByteLine(std::string_view line, std::uint8_t& value) {
+    std::size_t i = 0;
+    while (i < line.size() && isBlank(line[i])) ++i;
+    std::size_t digits = 0;
+    unsigned v = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+        if (v <= 255) v = v * 10 + unsigned(line[i] - '0');
+        ++i;
+        ++digits;
+    }
+    while (i < line.size() && isBlank(line[i])) ++i;
+    if (digits == 0 || i != line.size() || v > 255) return false;
+    value = std::uint8_t(v);
+    return true;
+}
+
+bool isValidAtrTag(std::string_view line) { return line == "<<VN01.00>>" || line == "<<QDV2.00>>"; }
+
+namespace {
+
+// A number line; past the end of the text there is no number to read.
+bool readNumber(TextLines& t, std::string& scratch, std::uint8_t& value) {
+    if (!readTextLine(t, scratch, 255)) return false;
+    return parseByteLine(scratch, value);
+}
+
+// A mark: the first character of the line; an empty line gives a carriage return.
+char readMark(TextLines& t, std::string& scratch) {
+    readTextLine(t, scratch, 255);
+    return scratch.empty() ? '\r' : scratch[0];
+}
+
+}  // namespace
+
+AtrReadStatus readAttributeHeader(TextLines& t, AtrForm form, AttributeHeader& header) {
+    readTextLine(t, header.tag, 80);
+    if (t.error != 0) return AtrReadStatus::FileError;
+    if (form == AtrForm::Preparation && !isValidAtrTag(header.tag)) return AtrReadStatus::BadTag;
+    std::string scratch;
+    for (int i = 1; i <= 8; ++i)
+        if (!readNumber(t, scratch, header.values[i])) return AtrReadStatus::FileError;
+    if (!readNumber(t, scratch, header.declaredCount)) return AtrReadStatus::FileError;
+    return AtrReadStatus::Ok;
+}
+
+AtrMarker skipToFieldSection(TextLines& t, AtrForm form) {
+    std::size_t max = form == AtrForm::Preparation ? 80 : 255;
+    std::string line;
+    while (readTextLine(t, line, max)) {
+        if (line == "<<FIELD>>") return AtrMarker::Field;
+        if (line == "<<END>>") return AtrMarker::End;
+    }
+    return t.error != 0 ? AtrMarker::Error : AtrMarker::End;
+}
+
+AtrReadStatus readAttributeField(TextLines& t, AtrForm form, AttributeField& f, int& linesRead) {
+    std::string s;
+    linesRead = 0;
+    // Each reader counts its line when it was read without error.
+    auto number = [&](std::uint8_t& v) { return readNumber(t, s, v) && ++linesRead; };
+    auto text = [&](std::string& v, std::size_t max) {
+        readTextLine(t, v, max);
+        return t.error == 0 && ++linesRead;
+    };
+    auto mark = [&](char& v) {
+        v = readMark(t, s);
+        return t.error == 0 && ++linesRead;
+    };
+    std::size_t boundMax = form == AtrForm::Preparation ? 15 : 25;
+    bool ok = number(f.row) && number(f.column) && number(f.length) && text(f.name, kFieldNameMax) &&
+              mark(f.displayOnly) && mark(f.type) && number(f.decimals) && text(f.picture, 80) &&
+              text(f.initial, 80) && number(f.colours) && mark(f.required) && text(f.assocHelp, 10) &&
+              text(f.dbfName, 8) && text(f.pictureFunction, 4) && number(f.validation);
+    if (ok && f.validation == 2) ok = text(f.lowBound, boundMax) && text(f.highBound, boundMax);
+    if (ok && (f.validation == 3 || f.validation == 4)) ok = text(f.listOrFile, 10);
+    ok = ok && text(f.formula, 80) && text(f.user1, 10) && text(f.user2, 10) && text(f.user3, 10);
+    return ok ? AtrReadStatus::Ok : AtrReadStatus::FileError;
+}
+
+bool isVariableType(char type) { return type != 0 && std::strchr("SMGILBRD", type) != nullptr; }
+
+namespace {
+
+bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           (c != 0 && std::strchr("!$&*.?@_", c) != nullptr);
+}
+bool isSubscriptOpen(char c) { return c == '(' || c == '<' || c == '['; }
+bool isSubscriptClose(char c) { return c == ')' || c == '>' || c == ']'; }
+
+}  // namespace
+
+FieldNameCheck checkFieldName(std::string& name, int screenPos, int fieldPos) {
+    std::size_t lead = 0;
+    while (lead < name.size() && isBlank(name[lead])) ++lead;
+    name.erase(0, lead);
+    cutTo(name, kFieldNameMax);
+    if (name.empty()) name = cutText("S" + std::to_string(screenPos) + "F" + std::to_string(fieldPos), kFieldNameMax);
+
+    FieldNameCheck r;
+    r.baseLength = name.size();
+    if (!isNameChar(name[0]) || (name[0] >= '0' && name[0] <= '9')) return r;
+    std::size_t i = 1;
+    while (i < name.size() && isNameChar(name[i])) ++i;
+    if (i < name.size()) {
+        if (!isSubscriptOpen(name[i])) return r;
+        r.baseLength = i;
+        std::size_t lastPos = name.size() - 1;
+        if (i == lastPos || !isSubscriptClose(name[lastPos]) || isSubscriptOpen(name[lastPos - 1])) return r;
+    }
+    r.valid = true;
+    return r;
+}
+
+}  // namespace vantor

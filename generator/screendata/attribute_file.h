@@ -1,0 +1,108 @@
+#pragma once
+// The screen attribute file (.ATR) that the screen designer leaves for every screen: one value per
+// line, a header of screen values, then one section per field. Two readers share the format: the
+// screen preparation (texts between sections cut to 80, range bounds to 15, names checked) and the
+// screen loader (255, 25, names kept as read).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+
+namespace vantor {
+
+constexpr std::size_t kFieldNameMax = 16;
+constexpr char kCtrlZ = 26;
+
+// Lines of a DOS text file, read from a file handle through a small buffer or from text in
+// memory: only CR LF ends a line, a Ctrl-Z ends the text, a last line without CR LF still counts.
+// A line longer than asked for is cut and the rest of it skipped, so no line costs more memory
+// than its limit.
+struct TextLines {
+    DosHandle handle = kNoHandle;
+    std::string_view memory;  // the source when there is no handle
+    bool memoryTaken = false;
+    char buf[4096];
+    const char* data = nullptr;
+    std::size_t pos = 0, len = 0;
+    bool ended = false;  // Ctrl-Z, end of file or a read error met
+    int error = 0;       // DOS error of a failed read
+};
+void textLinesOf(TextLines& t, std::string_view text);
+// Opens the file for reading (0 or the DOS error of the open).
+int openTextLines(TextLines& t, std::string_view path);
+void closeTextLines(TextLines& t);
+// The next line, cut to max characters. False at the end of the text or after a read error (the
+// line is then empty; t.error tells which).
+bool readTextLine(TextLines& t, std::string& line, std::size_t max);
+
+// A number line: one decimal integer with blanks around it, kept in a byte. False for a line that
+// holds no such number (an empty line, letters, a value outside 0 to 255).
+bool parseByteLine(std::string_view line, std::uint8_t& value);
+
+enum class AtrForm { Preparation, Loader };
+
+// The two accepted version tags.
+bool isValidAtrTag(std::string_view line);
+
+// Lines 1 to 10: the version tag, screen values 1 to 8 (index 0 unused: 3 border, 5 background,
+// 6 foreground) and the declared field count.
+struct AttributeHeader {
+    std::string tag;
+    std::uint8_t values[9] = {};
+    std::uint8_t declaredCount = 0;
+};
+
+enum class AtrReadStatus { Ok, BadTag, FileError };
+// Reads lines 1 to 10. The preparation form checks the tag (BadTag stops at line 1); the loader
+// form takes any tag. FileError: a number line without a number or the text ending early.
+AtrReadStatus readAttributeHeader(TextLines& t, AtrForm form, AttributeHeader& header);
+
+// Skips lines up to the next "<<FIELD>>" or "<<END>>"; the end of the text counts as "<<END>>".
+enum class AtrMarker { Field, End, Error };
+AtrMarker skipToFieldSection(TextLines& t, AtrForm form);
+
+// One field section as read. The defaults are the values of a fresh field node, so that a section
+// broken off by a read error leaves the rest as a new node has it.
+struct AttributeField {
+    std::uint8_t row = 0;
+    std::uint8_t column = 0;
+    std::uint8_t length = 0;
+    std::string name;          // 16
+    char displayOnly = 'N';    // mark: first character, CR for an empty line
+    char type = 'S';
+    std::uint8_t decimals = 0;
+    std::string picture;       // 80
+    std::string initial;       // 80
+    std::uint8_t colours = 0;  // foreground low 4 bits, background high 4 bits
+    char required = 'N';
+    std::string assocHelp;     // 10
+    std::string dbfName;       // 8
+    std::string pictureFunction;  // 4
+    std::uint8_t validation = 1;  // 1 none, 2 range, 3 list, 4 file
+    std::string lowBound, highBound;  // kind 2: 15 (preparation) or 25 (loader)
+    std::string listOrFile;           // kinds 3 and 4: 10
+    std::string formula;              // 80
+    std::string user1, user2, user3;  // 10 each
+};
+
+// Reads the lines of one field section (the line after "<<FIELD>>" on) in file order. linesRead
+// counts the field lines read without error, so the loader knows whether row and column (the first
+// two) were read before a FileError. Lines past the end of the text read as empty; a number line
+// there is a FileError.
+AtrReadStatus readAttributeField(TextLines& t, AtrForm form, AttributeField& field, int& linesRead);
+
+// Is the type letter one of the eight whose names are program variables (S M G I L B R D)?
+bool isVariableType(char type);
+
+// The field-name rule. name (in and out): leading blanks removed, at most 16 characters kept, an
+// empty name becomes "S" + screenPos + "F" + fieldPos. Gives the base-name length (the characters
+// before a subscript) and whether the name is valid.
+struct FieldNameCheck {
+    std::size_t baseLength = 0;
+    bool valid = false;
+};
+FieldNameCheck checkFieldName(std::string& name, int screenPos, int fieldPos);
+
+}  // namespace vantor

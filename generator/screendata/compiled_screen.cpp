@@ -1,0 +1,353 @@
+#include "generator/screendata/compiled_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "generator/screendata/attribute_file.h"
+#include "platform/text.h"
+
+namespace vantor {
+
+namespace {
+
+void put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = std::uint8_t(v & 0xFF);
+    p[1] = std::uint8_t(v >> 8);
+}
+std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+
+// A text field of size k + 1: length byte, then k positions.
+void putText(std::uint8_t* p, std::size_t k, std::string_view s) {
+    std::string t = cutText(s, k);
+    p[0] = std::uint8_t(t.size());
+    std::memcpy(p + 1, t.data(), t.size());
+}
+void getText(const std::uint8_t* p, std::size_t k, std::string& s) {
+    std::size_t n = std::min<std::size_t>(p[0], k);
+    s.assign(reinterpret_cast<const char*>(p + 1), n);
+}
+
+}  // namespace
+
+void encodeHeader(const CompiledHeader& h, std::uint8_t* rec) {
+    std::memset(rec, 0, kRecordSize);
+    rec[0] = h.status;
+    put16(rec + 1, h.chainHead);
+    put16(rec + 3, h.dbfTotal);
+    put16(rec + 5, h.language);
+}
+
+void decodeHeader(const std::uint8_t* rec, CompiledHeader& h) {
+    h.status = rec[0];
+    h.chainHead = get16(rec + 1);
+    h.dbfTotal = get16(rec + 3);
+    h.language = get16(rec + 5);
+}
+
+void encodeScreenRecord(const ScreenRecord& s, std::uint8_t* rec) {
+    std::memset(rec, 0, kRecordSize);
+    std::memcpy(rec, s.flags, kSummaryFlags);
+    rec[26] = s.fieldCount;
+}
+
+void decodeScreenRecord(const std::uint8_t* rec, ScreenRecord& s) {
+    std::memcpy(s.flags, rec, kSummaryFlags);
+    s.fieldCount = rec[26];
+}
+
+void encodeFieldRecord(const FieldRecord& f, std::uint8_t* rec) {
+    std::memset(rec, 0, kRecordSize);
+    rec[0] = f.firstTime;
+    putText(rec + 1, 15, f.typeText);
+    putText(rec + 17, 16, f.name);
+    putText(rec + 34, 80, f.initial);
+    put16(rec + 115, f.chainLink);
+    rec[119] = f.baseLength;
+    put16(rec + 120, f.dbfNumber);
+}
+
+void decodeFieldRecord(const std::uint8_t* rec, FieldRecord& f) {
+    f.firstTime = rec[0];
+    getText(rec + 1, 15, f.typeText);
+    getText(rec + 17, 16, f.name);
+    getText(rec + 34, 80, f.initial);
+    f.chainLink = get16(rec + 115);
+    f.baseLength = rec[119];
+    f.dbfNumber = get16(rec + 120);
+}
+
+std::string chainKey(std::uint16_t dbfNumber, std::string_view name, std::size_t baseLength) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%5u", unsigned(dbfNumber));
+    return std::string(num) + cutText(name, baseLength);
+}
+
+int screenOfRecord(long p, int n, const std::uint8_t* counts) {
+    long offset = p - n;
+    long d = 0;
+    for (int s = 1; s <= n; ++s) {
+        long before = d;
+        d += counts[s];
+        if (before < offset && offset <= d) return s;
+    }
+    return 0;
+}
+
+namespace {
+
+// The preparation builds the whole file in memory: the chain is a stable sort by key, which is
+// the order the insertion walk of the file format gives (equal keys keep their reading order).
+struct Preparation {
+    std::string workDir;
+    bool echo = false;
+    int n = 0;
+    std::string screenDir;
+    std::string names[37];
+    std::vector<std::uint8_t> image;  // all records
+    std::vector<std::string> keys;    // chain key per field record, index record - n - 1
+    std::vector<bool> chained;        // padding records stay out of the chain
+    std::vector<std::string> dbfNames;
+    std::string messages;
+    bool warned = false;
+    int status = 0;
+
+    std::uint8_t* record(long p) { return image.data() + std::size_t(p) * kRecordSize; }
+    long recordCount() const { return long(image.size() / kRecordSize); }
+
+    void addRecord() { image.resize(image.size() + kRecordSize, 0); }
+
+    void writeLines(std::initializer_list<std::string_view> lines) {
+        std::string rec;
+        for (std::string_view l : lines) {
+            rec.append(l);
+            rec.append("\r\n");
+        }
+        messages += rec;
+        if (echo) std::fwrite(rec.data(), 1, rec.size(), stderr);
+    }
+};
+
+// The screen list of stage 1: the count, the screen directory, one name per screen.
+bool readScreenList(Preparation& p) {
+    TextLines t;
+    if (openTextLines(t, p.workDir + kMessageFileName) != 0) return false;
+    std::string line;
+    std::uint8_t n = 0;
+    if (!readTextLine(t, line, 255) || !parseByteLine(line, n) || n > 36) {
+        closeTextLines(t);
+        return false;
+    }
+    p.n = n;
+    readTextLine(t, line, 80);
+    p.screenDir = appendSeparator(line);
+    if (p.screenDir.empty()) p.screenDir = "\\";
+    for (int j = 1; j <= p.n; ++j) {
+        readTextLine(t, line, 255);
+        p.names[j] = cutText(line, 8);
+    }
+    closeTextLines(t);
+    return t.error == 0;
+}
+
+std::uint16_t numberDatabaseFile(Preparation& p, std::string_view name) {
+    std::size_t lead = 0;
+    while (lead < name.size() && isBlank(name[lead])) ++lead;
+    std::string key = upperCase(name.substr(lead));
+    if (key.empty()) return 0;
+    for (std::size_t i = 0; i < p.dbfNames.size(); ++i)
+        if (p.dbfNames[i] == key) return std::uint16_t(i + 1);
+    if (p.dbfNames.size() >= std::size_t(kMaxDatabaseFiles)) return 0;
+    p.dbfNames.push_back(key);
+    return std::uint16_t(p.dbfNames.size());
+}
+
+void setFieldFlags(ScreenRecord& s, const AttributeField& f) {
+    auto set = [&](int k, bool on) {
+        if (on) s.flags[k - 1] = 1;
+    };
+    set(sflag::DispOnly, f.displayOnly == 'Y');
+    set(sflag::Required, f.required == 'Y');
+    set(sflag::RangeCheck, f.validation == 2);
+    set(sflag::ListCheck, f.validation == 3);
+    set(sflag::FileCheck, f.validation == 4);
+    set(sflag::Formula, !f.formula.empty());
+    set(sflag::Logical, f.type == 'L');
+    set(sflag::SingleReal, f.type == 'R');
+    set(sflag::DoubleReal, f.type == 'B');
+    set(sflag::Integer, f.type == 'I');
+    set(sflag::LongInteger, f.type == 'G');
+    set(sflag::Date, f.type == 'D');
+    set(sflag::Memo, f.type == 'M');
+    set(sflag::String, f.type == 'S');
+    set(sflag::AssocHelp, !f.assocHelp.empty());
+    set(sflag::User1, !f.user1.empty());
+    set(sflag::User2, !f.user2.empty());
+    set(sflag::User3, !f.user3.empty());
+    set(sflag::Number, f.type == 'B' || f.type == 'G' || f.type == 'I' || f.type == 'R');
+    set(sflag::Validate, f.validation >= 2 && f.validation <= 4);
+    set(sflag::Dbf, !f.dbfName.empty());
+    set(sflag::PictFunc, !f.pictureFunction.empty());
+    set(sflag::Initial, !f.initial.empty());
+}
+
+// Reads one attribute file into screen record j and appends its field records. 0, 1 or 2.
+int compileScreen(Preparation& p, TextLines& t, int j, ScreenRecord& screen) {
+    const std::string& name = p.names[j];
+    auto fatal = [&](std::string_view reason) {
+        p.writeLines({"< Fatal error > in screen " + name, reason});
+        return 2;
+    };
+    const char* fileError = "  A file error has occured while processing";
+    AttributeHeader h;
+    switch (readAttributeHeader(t, AtrForm::Preparation, h)) {
+    case AtrReadStatus::BadTag:
+        return fatal("  Not a valid " + name + ".ATR file.");
+    case AtrReadStatus::FileError:
+        return fatal(fileError);
+    case AtrReadStatus::Ok:
+        break;
+    }
+    screen.fieldCount = h.declaredCount;
+    int read = 0;
+    AtrMarker marker = skipToFieldSection(t, AtrForm::Preparation);
+    while (marker == AtrMarker::Field && read < h.declaredCount) {
+        AttributeField f;
+        int lines = 0;
+        if (readAttributeField(t, AtrForm::Preparation, f, lines) != AtrReadStatus::Ok) return fatal(fileError);
+        ++read;
+        setFieldFlags(screen, f);
+        FieldRecord r;
+        r.firstTime = 1;
+        r.typeText = std::string(1, f.type);
+        r.name = f.name;
+        r.baseLength = std::uint8_t(f.name.size());
+        if (isVariableType(f.type)) {
+            FieldNameCheck c = checkFieldName(r.name, j, read);
+            r.baseLength = std::uint8_t(c.baseLength);
+            if (!c.valid) {
+                p.writeLines({"< Warning > in screen " + name, "  Invalid variable name " + r.name, ""});
+                p.warned = true;
+            }
+        }
+        r.initial = f.initial;
+        r.dbfNumber = numberDatabaseFile(p, f.dbfName);
+        p.addRecord();
+        encodeFieldRecord(r, p.record(p.recordCount() - 1));
+        p.keys.push_back(chainKey(r.dbfNumber, r.name, r.baseLength));
+        p.chained.push_back(true);
+        marker = skipToFieldSection(t, AtrForm::Preparation);
+    }
+    if (marker == AtrMarker::Error) return fatal(fileError);
+    // Fewer sections than declared: empty records keep the later fields at their positions.
+    for (; read < h.declaredCount; ++read) {
+        p.addRecord();
+        p.keys.emplace_back();
+        p.chained.push_back(false);
+    }
+    return p.warned ? 1 : 0;
+}
+
+// The chain order: field record numbers sorted stably by key.
+std::vector<long> chainOrder(const Preparation& p) {
+    std::vector<long> order;
+    for (std::size_t i = 0; i < p.keys.size(); ++i)
+        if (p.chained[i]) order.push_back(long(i) + p.n + 1);
+    std::stable_sort(order.begin(), order.end(), [&](long a, long b) {
+        return p.keys[std::size_t(a - p.n - 1)] < p.keys[std::size_t(b - p.n - 1)];
+    });
+    return order;
+}
+
+void linkChain(Preparation& p, const std::vector<long>& order, CompiledHeader& h) {
+    h.chainHead = order.empty() ? 0 : std::uint16_t(order.front());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        std::uint16_t next = i + 1 < order.size() ? std::uint16_t(order[i + 1]) : 0;
+        put16(p.record(order[i]) + 115, next);
+    }
+}
+
+// The second pass: one first-time mark per variable (database file and base name, any case),
+// and the FIRSTTIME? and ARRAY? summaries of the screens.
+void markFirstOccurrences(Preparation& p, const std::vector<long>& order) {
+    std::vector<std::uint8_t> counts(std::size_t(p.n) + 1, 0), first(std::size_t(p.n) + 1, 0),
+        array(std::size_t(p.n) + 1, 0);
+    for (int s = 1; s <= p.n; ++s) counts[std::size_t(s)] = p.record(s)[26];
+    std::string previous = upperCase(chainKey(0, "", 0));
+    for (long rec : order) {
+        int s = screenOfRecord(rec, p.n, counts.data());
+        std::uint8_t* r = p.record(rec);
+        std::string key = upperCase(p.keys[std::size_t(rec - p.n - 1)]);
+        r[0] = key != previous ? 1 : 0;
+        if (s > 0) {
+            if (r[0] == 1) first[std::size_t(s)] = 1;
+            if (r[119] < std::min<std::uint8_t>(r[17], 16)) array[std::size_t(s)] = 1;
+        }
+        previous = key;
+    }
+    for (int s = 1; s <= p.n; ++s) {
+        p.record(s)[sflag::FirstTime - 1] = first[std::size_t(s)];
+        p.record(s)[sflag::Array - 1] = array[std::size_t(s)];
+    }
+}
+
+}  // namespace
+
+int prepareScreens(std::string_view workDir, bool echo) {
+    Preparation p;
+    p.workDir = std::string(workDir);
+    p.echo = echo;
+    bool listRead = readScreenList(p);
+
+    std::string messagePath = p.workDir + kMessageFileName;
+    std::string compiledPath = p.workDir + kCompiledFileName;
+    auto finishMessages = [&]() {
+        p.messages.push_back(kCtrlZ);
+        writeWholeFile(messagePath, p.messages);
+    };
+    p.image.assign(std::size_t(p.n + 1) * kRecordSize, 0);
+    if (!listRead) {
+        // Without its screen list the preparation has nothing to build: a header saying so.
+        p.writeLines({"< Fatal error >", std::string("  Error reading file ") + kMessageFileName});
+        p.status = 2;
+    }
+    TextLines t;
+    for (int j = 1; j <= p.n && p.status < 2; ++j) {
+        ScreenRecord screen;
+        screen.flags[sflag::FirstTime - 1] = 1;
+        if (openTextLines(t, p.screenDir + p.names[j] + ".ATR") == 0) {
+            int r = compileScreen(p, t, j, screen);
+            p.status = r == 2 ? 2 : std::max(p.status, r);
+        }
+        if (p.status < 2) encodeScreenRecord(screen, p.record(j));
+        closeTextLines(t);
+    }
+
+    CompiledHeader h;
+    h.status = std::uint8_t(p.status);
+    h.dbfTotal = std::uint16_t(p.dbfNames.size());
+    std::vector<long> order = chainOrder(p);
+    linkChain(p, order, h);
+    if (p.status < 2) markFirstOccurrences(p, order);
+    encodeHeader(h, p.record(0));
+
+    // A compiled file that could not be written whole is no success.
+    if (writeWholeFile(compiledPath, std::string_view(reinterpret_cast<const char*>(p.image.data()), p.image.size())) != 0) {
+        p.writeLines({"< Fatal error >", std::string("  Disk full or disk write error on ") + kCompiledFileName});
+        p.status = 2;
+        h.status = 2;
+        DosHandle fh = kNoHandle;
+        if (dosOpenReadWrite(compiledPath, fh) == 0) {
+            std::uint8_t rec[kRecordSize];
+            encodeHeader(h, rec);
+            dosWrite(fh, rec, kRecordSize);
+            dosClose(fh);
+        }
+    }
+    finishMessages();
+    return p.status;
+}
+
+}  // namespace vantor

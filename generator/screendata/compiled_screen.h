@@ -1,0 +1,87 @@
+#pragma once
+// The compiled screen file "qdp$$$$$.tmp": records of 122 bytes. Record 0 is the header, records 1
+// to n the screens of the run, then the field records of screen 1, screen 2, ... placed by the
+// declared field counts. Written by the screen preparation or by a language module, so a reader
+// trusts no count or length byte in it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+
+namespace vantor {
+
+constexpr std::size_t kRecordSize = 122;
+constexpr int kSummaryFlags = 26;
+constexpr int kMaxDatabaseFiles = 128;
+constexpr const char* kCompiledFileName = "qdp$$$$$.tmp";
+constexpr const char* kMessageFileName = "qde$$$$$.tmp";
+
+// Summary flag numbers (1-based, the ?-flag order).
+namespace sflag {
+constexpr int DispOnly = 1, Required = 2, RangeCheck = 3, ListCheck = 4, FileCheck = 5, Formula = 6,
+              Logical = 7, SingleReal = 8, DoubleReal = 9, Integer = 10, LongInteger = 11, Date = 12,
+              Memo = 13, String = 14, AssocHelp = 15, User1 = 16, User2 = 17, User3 = 18,
+              FirstTime = 19, Number = 20, Array = 21, Validate = 22, Dbf = 23, PictFunc = 24,
+              Yes = 25, Initial = 26;
+}
+
+struct CompiledHeader {
+    std::uint8_t status = 0;  // 0 fine, 1 warnings written, 2 fatal error written
+    std::uint16_t chainHead = 0;
+    std::uint16_t dbfTotal = 0;
+    std::uint16_t language = 0;
+};
+
+struct ScreenRecord {
+    std::uint8_t flags[kSummaryFlags] = {};  // flags[k - 1] is summary flag k: 1 set, 0 not
+    std::uint8_t fieldCount = 0;             // declared field count
+};
+
+// The current field record of the run.
+struct FieldRecord {
+    std::uint8_t firstTime = 0;
+    std::string typeText;  // at most 15
+    std::string name;      // at most 16
+    std::string initial;   // at most 80
+    std::uint16_t chainLink = 0;
+    std::uint8_t baseLength = 0;
+    std::uint16_t dbfNumber = 0;
+};
+
+// Record bytes. Encoding writes unused bytes as 0; decoding takes length bytes no larger than
+// their field, whatever the file says.
+void encodeHeader(const CompiledHeader& h, std::uint8_t* rec);
+void decodeHeader(const std::uint8_t* rec, CompiledHeader& h);
+void encodeScreenRecord(const ScreenRecord& s, std::uint8_t* rec);
+void decodeScreenRecord(const std::uint8_t* rec, ScreenRecord& s);
+void encodeFieldRecord(const FieldRecord& f, std::uint8_t* rec);
+void decodeFieldRecord(const std::uint8_t* rec, FieldRecord& f);
+
+// --- the screen preparation (BEGIN without a language) ---
+
+// Reads the screen list from the message file in workDir, creates the message file afresh with
+// the preparation's own records ("< Fatal error > in screen ", "< Warning > in screen ") and a
+// Ctrl-Z, and writes the compiled screen file. Returns the status written to its header: 0, 1, or 2
+// when a fatal record was written. On 2 BEGIN stops the run at once: the compiled file may be
+// missing (it could not be created or written). With echo, every record also goes to stderr
+// (batch runs).
+int prepareScreens(std::string_view workDir, bool echo = false);
+
+// The chain key of a field: its database-file number right-aligned in 5 characters, then the
+// first baseLength characters of its name.
+std::string chainKey(std::uint16_t dbfNumber, std::string_view name, std::size_t baseLength);
+
+// The screen s (1-based) whose field records hold record p, given n screens and their declared
+// counts (counts[1..n]); 0 when p is no field record of any screen.
+int screenOfRecord(long p, int n, const std::uint8_t* counts);
+
+// --- reading the file during the run ---
+
+struct CompiledScreenFile {
+    DosHandle handle = kNoHandle;
+    CompiledHeader header;
+};
+
+}  // namespace vantor

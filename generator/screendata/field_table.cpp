@@ -1,0 +1,122 @@
+#include "generator/screendata/screen_tables.h"
+
+#include <algorithm>
+
+namespace vantor {
+
+FieldTable::FieldTable() {
+    for (int i = 0; i < kFieldPoolSize; ++i) {
+        pool[std::size_t(i)] = std::int16_t(kFieldPoolSize - 1 - i);  // node 0 is taken first
+        FieldNode& n = node[std::size_t(i)];
+        // Each node's own strings are sized once, so that loading screen after screen reuses them.
+        n.initial.reserve(80);
+        n.formula.reserve(80);
+    }
+    rowHead.fill(kNoNode);
+}
+
+std::int16_t newFieldNode(FieldTable& t, int row, int column) {
+    if (t.free == 0 || row < 1 || row > kFieldRows) return kNoNode;
+    std::int16_t i = t.pool[std::size_t(--t.free)];
+    FieldNode& n = t.node[std::size_t(i)];
+    // The new-node values; colours, picture function and database-file name come from the file.
+    n.rowLink = t.rowHead[std::size_t(row)];
+    t.rowHead[std::size_t(row)] = i;
+    n.next = kNoNode;
+    n.previous = t.last;
+    if (t.last != kNoNode) t.node[std::size_t(t.last)].next = i;
+    else t.first = i;
+    t.last = i;
+    n.displayOnly = 'N';
+    n.row = std::uint8_t(row);
+    n.column = std::uint8_t(column);
+    n.number = t.counter++;
+    n.type = 'S';
+    n.decimals = 0;
+    n.name.clear();
+    n.length = 0;
+    n.initial.clear();
+    n.required = 'N';
+    n.assocHelp.clear();
+    n.formula.clear();
+    n.user1.clear();
+    n.user2.clear();
+    n.user3.clear();
+    n.validation = 1;
+    n.listOrFile.assign(10, ' ');
+    n.lowBound.clear();
+    n.highBound.clear();
+    return i;
+}
+
+std::int16_t findFieldNode(const FieldTable& t, int row, int column, std::int16_t* before) {
+    if (before) *before = kNoNode;
+    if (row < 1 || row > kFieldRows) return kNoNode;
+    std::int16_t prev = kNoNode;
+    // A chain can never be longer than the pool; the bound keeps a damaged chain from looping.
+    int steps = 0;
+    for (std::int16_t i = t.rowHead[std::size_t(row)]; i != kNoNode && steps <= kFieldPoolSize;
+         i = t.node[std::size_t(i)].rowLink, ++steps) {
+        if (t.node[std::size_t(i)].column == column) {
+            if (before) *before = prev;
+            return i;
+        }
+        prev = i;
+    }
+    return kNoNode;
+}
+
+void removeFieldNode(FieldTable& t, int row, int column) {
+    std::int16_t before = kNoNode;
+    std::int16_t i = findFieldNode(t, row, column, &before);
+    if (i == kNoNode) return;
+    FieldNode& n = t.node[std::size_t(i)];
+    if (before == kNoNode) t.rowHead[std::size_t(row)] = n.rowLink;
+    else t.node[std::size_t(before)].rowLink = n.rowLink;
+    if (n.previous != kNoNode) t.node[std::size_t(n.previous)].next = n.next;
+    else t.first = n.next;
+    if (n.next != kNoNode) t.node[std::size_t(n.next)].previous = n.previous;
+    else t.last = n.previous;
+    std::uint16_t number = n.number;
+    for (std::int16_t k = n.next; k != kNoNode; k = t.node[std::size_t(k)].next)
+        t.node[std::size_t(k)].number = number++;
+    t.counter = number;
+    n.rowLink = n.next = n.previous = kNoNode;
+    t.pool[std::size_t(t.free++)] = i;
+}
+
+void freeScreenTables(FieldTable& t) {
+    for (int r = 1; r <= kFieldRows; ++r)
+        while (t.rowHead[std::size_t(r)] != kNoNode) {
+            const FieldNode& n = t.node[std::size_t(t.rowHead[std::size_t(r)])];
+            removeFieldNode(t, n.row, n.column);
+        }
+    t.counter = 1;
+    t.first = t.last = kNoNode;
+}
+
+std::int16_t firstFieldNode(const FieldTable& t) { return t.first; }
+
+std::int16_t fieldNodeNumbered(const FieldTable& t, int n) {
+    for (std::int16_t i = t.first; i != kNoNode; i = t.node[std::size_t(i)].next)
+        if (t.node[std::size_t(i)].number == n) return i;
+    return kNoNode;
+}
+
+void copyPicture(ScreenPicture& p, int row, int column, std::string_view text) {
+    long at = long(row - 1) * 80 + (column - 1);
+    for (char c : text) {
+        if (at >= 0 && at < long(p.cells.size())) p.cells[std::size_t(at)] = c;
+        ++at;
+    }
+}
+
+std::string pictureText(const ScreenPicture& p, int row, int column, int length) {
+    std::string s;
+    long at = long(row - 1) * 80 + (column - 1);
+    for (int k = 0; k < length; ++k, ++at)
+        if (at >= 0 && at < long(p.cells.size())) s.push_back(p.cells[std::size_t(at)]);
+    return s;
+}
+
+}  // namespace vantor

@@ -1,0 +1,166 @@
+#pragma once
+// What the run holds about screens and fields while a template runs: the screen table, the
+// current screen with its field table (a fixed pool of 128 nodes), the screen picture image, the
+// compiled screen file and the current field record. The generator's run state holds one
+// ScreenData; nothing here is global.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "generator/screendata/compiled_screen.h"
+
+namespace vantor {
+
+struct GenRun;
+
+inline constexpr int kScreenSlots = 36;
+constexpr int kFieldPoolSize = 128;
+constexpr int kFieldRows = 24;
+constexpr std::int16_t kNoNode = -1;
+constexpr std::size_t kScreenNameMax = 15;
+
+// --- screen table ---
+
+struct ScreenEntry {
+    std::string name;                        // at most 15, as the interface file gave it
+    std::uint8_t flags[kSummaryFlags] = {};  // summary flags from the compiled screen file
+    std::uint8_t fieldCount = 0;             // declared field count from the compiled screen file
+};
+struct ScreenTable {
+    int count = 0;                                    // 0 to 36
+    std::array<ScreenEntry, kScreenSlots + 1> entry;  // entry[1..count]; entry[0] unused
+};
+
+// --- field table ---
+
+// One field of the current screen. References are indexes into the pool (kNoNode for none).
+struct FieldNode {
+    std::int16_t rowLink = kNoNode;   // next node on the same row (the one created before)
+    std::int16_t next = kNoNode;      // next newer node
+    std::int16_t previous = kNoNode;  // next older node
+    char displayOnly = 'N';
+    std::uint8_t row = 0;
+    std::uint8_t column = 0;
+    std::uint16_t number = 0;  // position among the screen's fields, from 1
+    char type = 'S';
+    std::uint8_t decimals = 0;
+    std::string name;  // 16
+    std::uint8_t length = 0;
+    std::string initial;  // 80
+    std::uint8_t foreground = 0, background = 0;
+    char required = 'N';
+    std::string assocHelp;  // 10
+    std::string formula;    // 80
+    std::string user1, user2, user3;  // 10 each
+    std::string pictureFunction;      // 4
+    std::string dbfName;              // 8
+    std::uint8_t validation = 1;      // 1 none, 2 range, 3 list, 4 file
+    std::string lowBound, highBound;  // kind 2, 25 each
+    std::string listOrFile;           // kinds 3 and 4: list or file name, 10
+};
+
+struct FieldTable {
+    FieldTable();  // every node in the pool
+    std::array<FieldNode, kFieldPoolSize> node;
+    std::array<std::int16_t, kFieldPoolSize> pool;  // free node indexes, pool[0..free-1]
+    int free = kFieldPoolSize;
+    std::array<std::int16_t, kFieldRows + 1> rowHead;  // rows 1 to 24: the node created last there
+    std::int16_t first = kNoNode;  // oldest node (creation order)
+    std::int16_t last = kNoNode;   // newest node
+    std::uint16_t counter = 1;     // the number the next new node gets
+};
+
+// Takes a node from the pool for row r (1 to 24) and column c, links it into row chain r and at
+// the end of the creation chain, numbered from the counter. kNoNode when the pool is empty or the
+// row has no chain.
+std::int16_t newFieldNode(FieldTable& t, int row, int column);
+// The node at row r, column c (kNoNode for none); before gets the node ahead of it in the row
+// chain (kNoNode when it heads the chain).
+std::int16_t findFieldNode(const FieldTable& t, int row, int column, std::int16_t* before = nullptr);
+// Takes the node at r, c out of both chains, gives it back to the pool and renumbers the newer
+// nodes so that the numbers stay consecutive.
+void removeFieldNode(FieldTable& t, int row, int column);
+// Every node back to the pool; the counter becomes 1.
+void freeScreenTables(FieldTable& t);
+// The field entered first (what the field cursor starts on), kNoNode when the table is empty.
+std::int16_t firstFieldNode(const FieldTable& t);
+// The node numbered n, kNoNode when there is none.
+std::int16_t fieldNodeNumbered(const FieldTable& t, int n);
+
+// --- screen picture image ---
+
+// 25 rows of 80 characters, held as one run of 2000, so that a picture that runs past column 80
+// goes on at the next row; nothing is written or read outside the image.
+struct ScreenPicture {
+    ScreenPicture() { cells.fill(' '); }
+    std::array<char, 25 * 80> cells;
+};
+void copyPicture(ScreenPicture& p, int row, int column, std::string_view text);
+// The PICTURE macro: length characters from row, column (fewer at the end of the image).
+std::string pictureText(const ScreenPicture& p, int row, int column, int length);
+
+// --- current screen ---
+
+struct CurrentScreen {
+    int index = 0;         // 0 none, else 1 to 36
+    std::string name;      // at most 15
+    std::uint8_t values[9] = {};  // screen values 1 to 8 of the screen loaded last (index 0 unused)
+    std::uint8_t fieldTotal = 0;  // declared field count of the screen loaded last
+};
+
+// --- all of it ---
+
+struct ScreenData {
+    ScreenTable table;
+    CurrentScreen current;
+    FieldTable fields;
+    ScreenPicture picture;
+    CompiledScreenFile compiled;
+    FieldRecord record;  // the current field record
+    std::string fileBuffer;  // reused for the attribute file of each load
+};
+
+// Makes a screen's files current: screen values, field total, field table and picture image from
+// screenDir + name (its first 11 characters) + ".ATR", falling back on the ".SCR" screen file for
+// the border; then rebuilds workDir + "VNTRC.LST" from the screen's list file. The field table
+// must have been emptied before (freeScreenTables). False after a read error in the attribute
+// file (the caller writes "  Load Error on Screen File"; the fields read before it stay).
+bool loadScreen(ScreenData& sd, std::string_view screenDir, std::string_view workDir,
+                std::string_view name);
+constexpr const char* kLoadErrorMessage = "  Load Error on Screen File";
+
+// --- the compiled screen file during the run ---
+
+enum class CompiledOpen { Ok, Missing, Damaged };
+constexpr const char* kCompiledMissingMessage = "  Cannot open the compiled screen file";
+constexpr const char* kCompiledDamagedMessage = "  The compiled screen file is damaged";
+// BEGIN: opens workDir + "qdp$$$$$.tmp" for the rest of the run and reads its header into
+// sd.compiled.header. When the status is below 2 it also reads the screen records of the
+// table.count screens into the table (flags and declared field counts). Damaged: the header or a
+// screen record is cut short (the file is closed again).
+CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir);
+void closeCompiledScreens(ScreenData& sd);
+// Record number of field f (from 1) of screen s (from 1): n + declared counts before s + f.
+long fieldRecordNumber(const ScreenData& sd, int screen, int field);
+// Reads record p into sd.record. False when the file holds no whole record there (sd.record then
+// keeps what it held).
+bool readFieldRecord(ScreenData& sd, long p);
+
+// --- list files ---
+
+// Builds workDir + "VNTRC.LST" from screenDir + the first 8 characters of name + ".lst" when that
+// file opens and its first line is exactly "VNTRC.LST"; else leaves VNTRC.LST as it was (false).
+bool convertListFile(std::string_view workDir, std::string_view screenDir, std::string_view name);
+
+// One record of VNTRC.LST, for the LIST WITH macro.
+struct ListRecord {
+    std::string name;   // at most 8
+    std::string items;  // at most 255
+    char separator = ' ';
+};
+// Looks up the list named listName (its first 8 characters) in workDir + "VNTRC.LST". False when
+// the file does not open or holds no such list.
+bool findListRecord(std::string_view workDir, std::string_view listName, ListRecord& out);
+
+}  // namespace vantor

@@ -1,0 +1,167 @@
+// DOS file handles over POSIX file descriptors, and the current directory.
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vantor {
+
+namespace {
+
+// DOS tells a missing file (2) from a missing directory on the way to it (3); POSIX says ENOENT
+// for both.
+int openError(const std::string& host, int err) {
+    if (err != ENOENT || host.empty()) return dosErrorFromErrno(err);
+    std::string dir = host;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::size_t sep = dir.rfind('/');
+    if (sep == std::string::npos)
+        dir = ".";
+    else
+        dir.resize(sep == 0 ? 1 : sep);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return doserr::PathNotFound;
+    return doserr::FileNotFound;
+}
+
+int openHost(std::string_view path, int flags, DosHandle& h) {
+    h = kNoHandle;
+    std::string host;
+    if (int err = hostPath(path, host)) return err;
+    int fd;
+    do {
+        fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return openError(host, errno);
+    // POSIX opens a directory for reading; DOS refuses it.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return doserr::AccessDenied;
+    }
+    h = fd;
+    return 0;
+}
+
+bool statHost(std::string_view path, struct stat& st) {
+    std::string host;
+    return hostPath(path, host) == 0 && !host.empty() && ::stat(host.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+int dosOpenRead(std::string_view path, DosHandle& h) { return openHost(path, O_RDONLY, h); }
+
+int dosOpenReadWrite(std::string_view path, DosHandle& h) { return openHost(path, O_RDWR, h); }
+
+int dosCreate(std::string_view path, DosHandle& h) { return openHost(path, O_RDWR | O_CREAT | O_TRUNC, h); }
+
+int dosRead(DosHandle h, void* buf, std::size_t n, std::size_t& got) {
+    got = 0;
+    // Fill the whole request unless the file ends: callers take a short count as the end.
+    while (got < n) {
+        ssize_t r = ::read(h, static_cast<char*>(buf) + got, n - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return dosErrorFromErrno(errno);
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return 0;
+}
+
+int dosWrite(DosHandle h, const void* buf, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::write(h, static_cast<const char*>(buf) + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return dosErrorFromErrno(errno);
+        }
+        if (r == 0) return doserr::DiskFull;
+        done += static_cast<std::size_t>(r);
+    }
+    return 0;
+}
+
+int dosSeek(DosHandle h, std::int64_t offset, int whence, std::int64_t& newPos) {
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    newPos = 0;
+    if (whence < 0 || whence > 2) return doserr::InvalidFunction;
+    off_t r = ::lseek(h, static_cast<off_t>(offset), kWhence[whence]);
+    if (r < 0) return dosErrorFromErrno(errno);
+    newPos = r;
+    return 0;
+}
+
+int dosClose(DosHandle h) {
+    if (h < 0) return doserr::InvalidHandle;
+    // Linux frees the descriptor even when close reports EINTR, so it is never retried.
+    if (::close(h) != 0 && errno != EINTR) return dosErrorFromErrno(errno);
+    return 0;
+}
+
+int dosDelete(std::string_view path) {
+    std::string host;
+    if (int err = hostPath(path, host)) return err;
+    if (::unlink(host.c_str()) != 0) return openError(host, errno);
+    return 0;
+}
+
+bool dosFileExists(std::string_view path) {
+    struct stat st;
+    return statHost(path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool dosDirExists(std::string_view path) {
+    struct stat st;
+    return statHost(path, st) && S_ISDIR(st.st_mode);
+}
+
+int readWholeFile(std::string_view path, std::string& data) {
+    data.clear();
+    DosHandle h;
+    if (int err = dosOpenRead(path, h)) return err;
+    char buf[65536];
+    std::size_t got = 0;
+    int err;
+    while ((err = dosRead(h, buf, sizeof buf, got)) == 0 && got > 0) data.append(buf, got);
+    dosClose(h);
+    return err;
+}
+
+int writeWholeFile(std::string_view path, std::string_view data) {
+    DosHandle h;
+    if (int err = dosCreate(path, h)) return err;
+    int err = dosWrite(h, data.data(), data.size());
+    int closeErr = dosClose(h);
+    return err ? err : closeErr;
+}
+
+int dosGetCwd(std::string& dir) {
+    dir.clear();
+    std::string buf(256, '\0');
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE) return dosErrorFromErrno(errno);
+        buf.resize(buf.size() * 2);
+    }
+    dir.assign(buf.c_str());
+    return 0;
+}
+
+int dosChdir(std::string_view dir) {
+    std::string host;
+    if (int err = hostPath(dir, host)) return err;
+    if (::chdir(host.c_str()) != 0) {
+        // DOS has one answer for a directory that is not there.
+        if (errno == ENOENT) return doserr::PathNotFound;
+        return dosErrorFromErrno(errno);
+    }
+    return 0;
+}
+
+}  // namespace vantor

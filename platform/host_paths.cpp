@@ -1,0 +1,143 @@
+// Host file names: the system's paths ("\" or "/", drive letters, upper-cased names) turned into
+// paths of the host file system, and the DOS error numbers of POSIX failures.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/dos_files.h"
+#include "platform/text.h"
+
+namespace vantor {
+
+int dosErrorFromErrno(int err) {
+    switch (err) {
+        case 0: return 0;
+        case ENOENT: return doserr::FileNotFound;
+        // A name too long or a loop of links can only mean the path does not lead anywhere.
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return doserr::PathNotFound;
+        case EMFILE:
+        case ENFILE: return doserr::TooManyOpenFiles;
+        // DOS refuses directories, read-only files and busy programs alike with "access denied".
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+        case ETXTBSY: return doserr::AccessDenied;
+        case EBADF: return doserr::InvalidHandle;
+        case ENOMEM:
+        case E2BIG: return doserr::InsufficientMemory;
+        case ENOEXEC: return doserr::InvalidFormat;
+        case ENOSPC:
+        case EDQUOT: return doserr::DiskFull;
+        default: return err;
+    }
+}
+
+std::size_t lastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
+
+std::string_view lastComponent(std::string_view path) {
+    std::size_t sep = lastSeparator(path);
+    if (sep != std::string_view::npos) return path.substr(sep + 1);
+    if (hasDrive(path)) return path.substr(2);
+    return path;
+}
+
+bool nameHasDot(std::string_view path) { return lastComponent(path).find('.') != std::string_view::npos; }
+
+std::string appendSeparator(std::string_view dir) {
+    std::string r(dir);
+    if (r.empty() || isPathSeparator(r.back())) return r;
+    bool slashOnly = r.find('/') != std::string::npos && r.find('\\') == std::string::npos;
+    r += slashOnly ? '/' : '\\';
+    return r;
+}
+
+bool hasDrive(std::string_view path) {
+    if (path.size() < 2 || path[1] != ':') return false;
+    char c = upperChar(path[0]);
+    return c >= 'A' && c <= 'Z';
+}
+
+namespace {
+
+std::string joinHost(const std::string& base, std::string_view name) {
+    if (base.empty()) return std::string(name);
+    std::string r = base;
+    if (r.back() != '/') r += '/';
+    r += name;
+    return r;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upperChar(a[i]) != upperChar(b[i])) return false;
+    return true;
+}
+
+// The first entry of dir (in directory order) whose name equals name ignoring case.
+bool findIgnoringCase(const std::string& dir, std::string_view name, std::string& found) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    bool ok = false;
+    while (dirent* e = readdir(d)) {
+        if (sameIgnoringCase(e->d_name, name)) {
+            found = e->d_name;
+            ok = true;
+            break;
+        }
+    }
+    closedir(d);
+    return ok;
+}
+
+}  // namespace
+
+int hostPath(std::string_view path, std::string& host) {
+    host.clear();
+    // The host cannot name a file with a NUL in it; cutting there would name another file.
+    if (path.find('\0') != std::string_view::npos) return doserr::FileNotFound;
+    std::string out;
+    std::string_view rest = path;
+    if (hasDrive(rest)) {
+        std::string var = "VANTOR_DRIVE_";
+        var += upperChar(rest[0]);
+        const char* dir = std::getenv(var.c_str());
+        if (!dir || !*dir) return doserr::PathNotFound;
+        // The mapped directory is both the drive's root and its current directory.
+        out = dir;
+        rest.remove_prefix(2);
+    } else if (!rest.empty() && isPathSeparator(rest.front())) {
+        out = "/";
+    }
+    bool lookUp = true;  // false once a component is missing: nothing below it can exist
+    std::size_t pos = 0;
+    while (pos < rest.size()) {
+        std::size_t end = rest.find_first_of("\\/", pos);
+        if (end == std::string_view::npos) end = rest.size();
+        std::string_view comp = rest.substr(pos, end - pos);
+        pos = end + 1;
+        if (comp.empty()) continue;
+        std::string next = joinHost(out, comp);
+        if (lookUp && comp != "." && comp != "..") {
+            struct stat st;
+            if (lstat(next.c_str(), &st) != 0) {
+                std::string found;
+                if (findIgnoringCase(out, comp, found))
+                    next = joinHost(out, found);
+                else
+                    lookUp = false;
+            }
+        }
+        out = std::move(next);
+    }
+    if (!path.empty() && isPathSeparator(path.back()) && !out.empty() && out.back() != '/') out += '/';
+    host = std::move(out);
+    return 0;
+}
+
+}  // namespace vantor

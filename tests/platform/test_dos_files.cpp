@@ -1,0 +1,153 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_files.h"
+#include "tests/platform/files_fixture.h"
+
+namespace vantor {
+namespace {
+
+using filetest::ScopedCwd;
+using filetest::ScopedEnv;
+using filetest::TempDir;
+
+TEST(DosFiles, ErrnoMapsToDosNumbers) {
+    struct Case {
+        int err, dos;
+    } cases[] = {
+        {0, 0},           {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},
+        {EACCES, 5},      {EISDIR, 5},  {EPERM, 5},   {EBADF, 6},        {ENOMEM, 8},   {E2BIG, 8},
+        {ENOEXEC, 11},    {ENOSPC, 39}, {EINVAL, EINVAL}, {EXDEV, EXDEV},
+    };
+    for (const Case& k : cases) EXPECT_EQ(dosErrorFromErrno(k.err), k.dos) << k.err;
+}
+
+TEST(DosFiles, OpenErrorsCarryDosNumbers) {
+    TempDir t;
+    t.file("Work/plain.txt", "x");
+    t.dir("Work/Sub");
+    ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    struct Case {
+        const char* path;
+        int read, create, del;
+    } cases[] = {
+        {"C:\\WORK\\MISSING.TXT", 2, 0, 2},
+        {"C:\\NODIR\\F.TXT", 3, 3, 3},
+        {"C:\\WORK\\PLAIN.TXT\\F", 3, 3, 3},  // a file used as a directory
+        {"C:\\WORK\\SUB", 5, 5, 5},           // a directory used as a file
+        {"C:\\WORK\\SUB\\", 5, 5, 5},
+    };
+    for (const Case& k : cases) {
+        DosHandle h = kNoHandle;
+        EXPECT_EQ(dosOpenRead(k.path, h), k.read) << k.path;
+        if (h != kNoHandle) dosClose(h);
+        EXPECT_EQ(dosOpenReadWrite(k.path, h), k.read) << k.path;
+        if (h != kNoHandle) dosClose(h);
+        EXPECT_EQ(dosCreate(k.path, h), k.create) << k.path;
+        if (h != kNoHandle) dosClose(h);
+        if (k.create == 0) EXPECT_EQ(dosDelete(k.path), 0) << k.path;
+        EXPECT_EQ(dosDelete(k.path), k.del) << k.path;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(t / "Work/Sub"));
+}
+
+TEST(DosFiles, HandlesReadWriteSeekAndTruncate) {
+    TempDir t;
+    ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    DosHandle h;
+    ASSERT_EQ(dosCreate("C:\\DATA.BIN", h), 0);
+    EXPECT_TRUE(fcntl(h, F_GETFD) & FD_CLOEXEC);  // started programs do not inherit our files
+    const std::string bytes("AB\r\n\0\x1a\xff", 7);
+    ASSERT_EQ(dosWrite(h, bytes.data(), bytes.size()), 0);
+    std::int64_t pos = -1;
+    ASSERT_EQ(dosSeek(h, -3, 2, pos), 0);
+    EXPECT_EQ(pos, 4);
+    char buf[16];
+    std::size_t got = 99;
+    ASSERT_EQ(dosRead(h, buf, sizeof buf, got), 0);
+    EXPECT_EQ(std::string(buf, got), bytes.substr(4));
+    ASSERT_EQ(dosRead(h, buf, sizeof buf, got), 0);
+    EXPECT_EQ(got, 0u);  // end of file
+    ASSERT_EQ(dosSeek(h, 1, 0, pos), 0);
+    ASSERT_EQ(dosSeek(h, 1, 1, pos), 0);
+    EXPECT_EQ(pos, 2);
+    EXPECT_EQ(dosSeek(h, 0, 3, pos), doserr::InvalidFunction);
+    ASSERT_EQ(dosClose(h), 0);
+    EXPECT_EQ(dosClose(h), doserr::InvalidHandle);
+    EXPECT_EQ(dosRead(h, buf, 1, got), doserr::InvalidHandle);
+    EXPECT_EQ(dosClose(kNoHandle), doserr::InvalidHandle);
+
+    ASSERT_EQ(dosOpenReadWrite("c:\\data.bin", h), 0);
+    ASSERT_EQ(dosWrite(h, "xy", 2), 0);  // overwrites in place
+    dosClose(h);
+    EXPECT_EQ(filetest::readFile(t / "DATA.BIN"), "xy" + bytes.substr(2));
+
+    ASSERT_EQ(dosCreate("C:\\DATA.BIN", h), 0);  // afresh: the old bytes are gone
+    dosClose(h);
+    EXPECT_EQ(std::filesystem::file_size(t / "DATA.BIN"), 0u);
+
+    ASSERT_EQ(dosOpenRead("C:\\DATA.BIN", h), 0);
+    EXPECT_NE(dosWrite(h, "z", 1), 0);  // read-only handle
+    dosClose(h);
+}
+
+TEST(DosFiles, FullDiskIsReported) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    DosHandle h;
+    ASSERT_EQ(dosOpenReadWrite("/dev/full", h), 0);
+    EXPECT_EQ(dosWrite(h, "abc", 3), doserr::DiskFull);
+    dosClose(h);
+    EXPECT_EQ(writeWholeFile("/dev/full", "abc"), doserr::DiskFull);
+}
+
+TEST(DosFiles, WholeFilesAndExistence) {
+    TempDir t;
+    t.dir("Dir");
+    ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    std::string big(200000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    ASSERT_EQ(writeWholeFile("C:\\DIR\\Big.bin", big), 0);
+    std::string back = "junk";
+    ASSERT_EQ(readWholeFile("C:\\DIR\\BIG.BIN", back), 0);
+    EXPECT_EQ(back, big);
+    EXPECT_EQ(readWholeFile("C:\\DIR\\NONE.BIN", back), doserr::FileNotFound);
+    EXPECT_EQ(back, "");
+    EXPECT_EQ(readWholeFile("C:\\DIR", back), doserr::AccessDenied);
+
+    EXPECT_TRUE(dosFileExists("c:\\dir\\big.bin"));
+    EXPECT_FALSE(dosFileExists("C:\\DIR"));
+    EXPECT_FALSE(dosFileExists("C:\\DIR\\NONE.BIN"));
+    EXPECT_TRUE(dosDirExists("C:\\dir"));
+    EXPECT_TRUE(dosDirExists("C:\\"));
+    EXPECT_FALSE(dosDirExists("C:\\DIR\\BIG.BIN"));
+    EXPECT_FALSE(dosDirExists("C:\\NODIR"));
+}
+
+TEST(DosFiles, CurrentDirectoryGetAndChange) {
+    TempDir t;
+    t.file("Work/f.txt");
+    ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    ScopedCwd keep;
+    std::string cwd;
+    ASSERT_EQ(dosChdir("C:\\WORK"), 0);
+    ASSERT_EQ(dosGetCwd(cwd), 0);
+    EXPECT_EQ(cwd, std::filesystem::canonical(t / "Work").string());
+    EXPECT_TRUE(dosFileExists("F.TXT"));  // relative names now resolve here
+    EXPECT_EQ(dosChdir(".."), 0);
+    ASSERT_EQ(dosGetCwd(cwd), 0);
+    EXPECT_EQ(cwd, std::filesystem::canonical(t.path()).string());
+    EXPECT_EQ(dosChdir("C:\\NODIR"), doserr::PathNotFound);
+    EXPECT_EQ(dosChdir("C:\\WORK\\F.TXT"), doserr::PathNotFound);
+    EXPECT_EQ(dosChdir("Q:\\"), doserr::PathNotFound);
+    ASSERT_EQ(dosGetCwd(cwd), 0);  // failures leave it where it was
+    EXPECT_EQ(cwd, std::filesystem::canonical(t.path()).string());
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,186 @@
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_files.h"
+#include "tests/platform/files_fixture.h"
+
+namespace vantor {
+namespace {
+
+using filetest::ScopedCwd;
+using filetest::ScopedEnv;
+using filetest::TempDir;
+
+// "@" in an expectation stands for the temporary directory.
+std::string expand(std::string s, const std::string& dir) {
+    if (std::size_t at = s.find('@'); at != std::string::npos) s.replace(at, 1, dir);
+    return s;
+}
+
+TEST(HostPath, RulesForSeparatorsDrivesAndCase) {
+    TempDir t;
+    t.file("Work/Demo.tpl", "x");
+    t.dir("Work/Sub");
+    ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    ScopedEnv d("VANTOR_DRIVE_D", t / "Work");
+    ScopedEnv q("VANTOR_DRIVE_Q", std::nullopt);
+    struct Case {
+        std::string in;
+        int err;
+        std::string host;
+    } cases[] = {
+        {"C:\\WORK\\DEMO.TPL", 0, "@/Work/Demo.tpl"},
+        {"c:/work/demo.tpl", 0, "@/Work/Demo.tpl"},
+        {"C:WORK\\DEMO.TPL", 0, "@/Work/Demo.tpl"},       // relative to the drive's directory
+        {"C:\\WORK/DEMO.TPL", 0, "@/Work/Demo.tpl"},      // mixed separators
+        {"C:\\\\WORK\\\\\\DEMO.TPL", 0, "@/Work/Demo.tpl"},  // doubled separators
+        {"d:demo.tpl", 0, "@/Work/Demo.tpl"},             // lower-case drive letter
+        {"C:\\WORK\\SUB\\", 0, "@/Work/Sub/"},
+        {"C:\\WORK\\New.Txt", 0, "@/Work/New.Txt"},       // a new file keeps its name as given
+        {"C:\\NODIR\\Sub\\F.TXT", 0, "@/NODIR/Sub/F.TXT"},  // below a missing directory: as given
+        {"C:\\WORK\\..\\WORK\\.\\DEMO.TPL", 0, "@/Work/../Work/./Demo.tpl"},
+        {"@/WORK/DEMO.TPL", 0, "@/Work/Demo.tpl"},        // a host path without drive
+        {"C:", 0, "@"},
+        {"C:\\", 0, "@/"},
+        {"\\\\\\", 0, "/"},
+        {"", 0, ""},
+        {"Q:\\X.TXT", doserr::PathNotFound, ""},          // unmapped drive
+        {"1:\\X", 0, "1:/X"},                             // not a drive letter
+        {std::string("C:\\WO\0RK", 8), doserr::FileNotFound, ""},
+    };
+    for (const Case& k : cases) {
+        std::string in = expand(k.in, t.path());
+        std::string host = "junk";
+        EXPECT_EQ(hostPath(in, host), k.err) << in;
+        EXPECT_EQ(host, expand(k.host, t.path())) << in;
+    }
+}
+
+TEST(HostPath, ExactNameWinsElseFirstInDirectoryOrder) {
+    TempDir t;
+    t.file("Case/abc");
+    t.file("Case/ABC");
+    ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    std::string host;
+    ASSERT_EQ(hostPath("C:\\CASE\\ABC", host), 0);
+    EXPECT_EQ(host, t / "Case/ABC");
+    ASSERT_EQ(hostPath("C:\\CASE\\abc", host), 0);
+    EXPECT_EQ(host, t / "Case/abc");
+
+    std::string first;
+    DIR* d = opendir((t / "Case").c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') {
+            first = e->d_name;
+            break;
+        }
+    closedir(d);
+    ASSERT_EQ(hostPath("C:\\CASE\\Abc", host), 0);
+    EXPECT_EQ(host, t / ("Case/" + first));
+}
+
+TEST(HostPath, RelativePathsResolveAgainstTheCurrentDirectory) {
+    TempDir t;
+    t.file("Work/Demo.tpl");
+    ScopedCwd keep;
+    ASSERT_EQ(dosChdir(t.path()), 0);
+    std::string host;
+    ASSERT_EQ(hostPath("work\\demo.tpl", host), 0);
+    EXPECT_EQ(host, "Work/Demo.tpl");
+    ASSERT_EQ(hostPath(".\\WORK\\new.tpl", host), 0);
+    EXPECT_EQ(host, "./Work/new.tpl");
+}
+
+TEST(HostPath, CreatedFileIsNamedAsGivenInsideTheMatchedDirectory) {
+    TempDir t;
+    t.dir("Work");
+    ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    ASSERT_EQ(writeWholeFile("C:\\WORK\\Out.Txt", "hello"), 0);
+    EXPECT_EQ(filetest::readFile(t / "Work/Out.Txt"), "hello");
+    std::string data;
+    ASSERT_EQ(readWholeFile("C:\\WORK\\OUT.TXT", data), 0);  // found again upper-cased
+    EXPECT_EQ(data, "hello");
+}
+
+TEST(HostPath, HostileInputNeverCrashes) {
+    TempDir t;
+    t.dir("X");
+    ScopedCwd keep;
+    ASSERT_EQ(dosChdir(t.path()), 0);
+    ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    ScopedEnv m("VANTOR_DRIVE_M", t / "missing");
+    ScopedEnv z("VANTOR_DRIVE_Z", std::nullopt);
+    std::string manyParts;
+    while (manyParts.size() < 10000) manyParts += "a\\";
+    std::string climbing = "C:\\";
+    while (climbing.size() < 10000) climbing += "x\\..\\";
+    const std::string inputs[] = {"", manyParts, std::string(10000, '\\'), std::string(10000, 'n'), climbing,
+                                  "\\/\\/", "C:", "C:\\", "Z:", "Z:\\F", "M:\\F.TXT", std::string("\0", 1),
+                                  std::string("A\0B", 3)};
+    for (const std::string& in : inputs) {
+        std::string host;
+        hostPath(in, host);
+        DosHandle h = kNoHandle;
+        EXPECT_NE(dosOpenRead(in, h), 0) << in.size();
+        EXPECT_EQ(h, kNoHandle);
+        EXPECT_FALSE(dosFileExists(in));
+        DosFindRecord rec;
+        dosFindFirst(in + "\\*.*", rec);
+        dosFindFirst(in, rec);
+        dosDirExists(in);
+    }
+    // The drive that maps to a missing directory: the path is not there, for reading and creating.
+    DosHandle h;
+    EXPECT_EQ(dosOpenRead("M:\\F.TXT", h), doserr::PathNotFound);
+    EXPECT_EQ(dosCreate("M:\\F.TXT", h), doserr::PathNotFound);
+    EXPECT_EQ(dosCreate("Z:\\F.TXT", h), doserr::PathNotFound);
+    EXPECT_EQ(dosCreate(std::string("A\0B", 3), h), doserr::FileNotFound);
+    EXPECT_NE(dosCreate(manyParts + "F", h), 0);
+    EXPECT_NE(dosChdir(std::string(10000, 'n')), 0);
+}
+
+TEST(HostPath, AppendSeparatorRule) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"C:\\WORK", "C:\\WORK\\"},
+        {"/home/ann/work", "/home/ann/work/"},
+        {"C:\\WORK\\", "C:\\WORK\\"},
+        {"/home/ann/work/", "/home/ann/work/"},
+        {"C:\\a/b", "C:\\a/b\\"},  // a "\" anywhere keeps the DOS separator
+        {"C:/a\\", "C:/a\\"},
+        {"WORK", "WORK\\"},
+        {"C:", "C:\\"},
+        {"", ""},
+    };
+    for (const Case& k : cases) EXPECT_EQ(appendSeparator(k.in), k.out) << k.in;
+}
+
+TEST(HostPath, LastComponentAndNameHasDot) {
+    struct Case {
+        const char* in;
+        const char* last;
+        bool dot;
+    } cases[] = {
+        {"C:\\DIR.X\\FILE", "FILE", false},
+        {"/a.b/c", "c", false},
+        {"C:\\DIR\\FILE.TPL", "FILE.TPL", true},
+        {"C:A.B", "A.B", true},
+        {"C:", "", false},
+        {"DEMO", "DEMO", false},
+        {"dir/", "", false},
+        {"", "", false},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(lastComponent(k.in), k.last) << k.in;
+        EXPECT_EQ(nameHasDot(k.in), k.dot) << k.in;
+    }
+    EXPECT_EQ(lastSeparator("a\\b/c"), 3u);
+    EXPECT_EQ(lastSeparator("abc"), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace vantor
