@@ -19,7 +19,7 @@ int openError(const std::string& host, int err) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::size_t sep = dir.rfind('/');
     if (sep == std::string::npos)
-        dir = ".";
+        dir.assign(1, '.');
     else
         dir.resize(sep == 0 ? 1 : sep);
     struct stat st;

@@ -47,8 +47,9 @@ bool nameHasDot(std::string_view path);
 std::string appendSeparator(std::string_view dir);
 // The host path for a system path: separators become "/", a drive maps through VANTOR_DRIVE_X
 // (unmapped: error PathNotFound), each existing component is matched exactly, else
-// case-insensitively; components that do not exist are kept as given (a new file gets its name
-// as given). Returns 0 or a DOS error.
+// case-insensitively (the first match in directory order); components that do not exist are kept
+// as given (a new file gets its name as given); "." and ".." pass through; a trailing separator
+// stays. Returns 0 or a DOS error (FileNotFound for a path holding a NUL byte).
 int hostPath(std::string_view path, std::string& host);
 
 // --- handles ---
@@ -56,10 +57,13 @@ int hostPath(std::string_view path, std::string& host);
 using DosHandle = int;
 constexpr DosHandle kNoHandle = -1;
 
+// Handles are close-on-exec: started programs do not inherit them. A directory opened as a file
+// is AccessDenied; a missing directory on the way PathNotFound, a missing file FileNotFound.
 int dosOpenRead(std::string_view path, DosHandle& h);
 int dosOpenReadWrite(std::string_view path, DosHandle& h);
-// Creates the file afresh (truncated when it exists).
+// Creates the file afresh (truncated when it exists), open for reading and writing.
 int dosCreate(std::string_view path, DosHandle& h);
+// Reads until n bytes are in or the file ends: got < n means the end of the file.
 int dosRead(DosHandle h, void* buf, std::size_t n, std::size_t& got);
 // A short write (disk full) is error DiskFull.
 int dosWrite(DosHandle h, const void* buf, std::size_t n);
@@ -90,10 +94,15 @@ struct DosFindRecord {
     std::vector<std::uint32_t> pendingStamp;
     std::size_t next = 0;
 };
-// 0 with the first match in rec, or NoMoreFiles / PathNotFound.
+// 0 with the first match in rec, or NoMoreFiles / PathNotFound. Names starting with "." are the
+// hidden files. A pattern without directory part searches the current directory, "X:" alone the
+// drive's directory.
 int dosFindFirst(std::string_view pattern, DosFindRecord& rec);
 int dosFindNext(DosFindRecord& rec);
-// DOS wildcard match of one file name against one pattern component, case-insensitively.
+// DOS wildcard match of one file name against one pattern component, case-insensitively. Name
+// and extension (after the last ".") are matched apart: "*" takes the rest of its part, "?" one
+// character or nothing at the part's end. So "*.*" matches every name, "*" and "*." only names
+// without extension, "*.TPL" every name with extension TPL. Parts have no 8.3 length limit.
 bool dosWildcardMatch(std::string_view pattern, std::string_view name);
 
 // --- current directory ---

@@ -80,7 +80,7 @@ int dosFindFirst(std::string_view pattern, DosFindRecord& rec) {
     if (namePart.find('\0') != std::string_view::npos) return doserr::FileNotFound;
     std::string dir;
     if (int err = hostPath(dirPart, dir)) return err;
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
     DIR* d = opendir(dir.c_str());
     if (!d) return (errno == ENOENT || errno == ENOTDIR) ? doserr::PathNotFound : dosErrorFromErrno(errno);
     int fd = dirfd(d);

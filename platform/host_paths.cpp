@@ -64,12 +64,9 @@ bool hasDrive(std::string_view path) {
 
 namespace {
 
-std::string joinHost(const std::string& base, std::string_view name) {
-    if (base.empty()) return std::string(name);
-    std::string r = base;
-    if (r.back() != '/') r += '/';
-    r += name;
-    return r;
+void appendName(std::string& path, std::string_view name) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -112,7 +109,7 @@ int hostPath(std::string_view path, std::string& host) {
         out = dir;
         rest.remove_prefix(2);
     } else if (!rest.empty() && isPathSeparator(rest.front())) {
-        out = "/";
+        out.assign(1, '/');
     }
     bool lookUp = true;  // false once a component is missing: nothing below it can exist
     std::size_t pos = 0;
@@ -122,18 +119,20 @@ int hostPath(std::string_view path, std::string& host) {
         std::string_view comp = rest.substr(pos, end - pos);
         pos = end + 1;
         if (comp.empty()) continue;
-        std::string next = joinHost(out, comp);
+        std::size_t baseLen = out.size();
+        appendName(out, comp);
         if (lookUp && comp != "." && comp != "..") {
             struct stat st;
-            if (lstat(next.c_str(), &st) != 0) {
+            if (lstat(out.c_str(), &st) != 0) {
                 std::string found;
-                if (findIgnoringCase(out, comp, found))
-                    next = joinHost(out, found);
-                else
+                if (findIgnoringCase(out.substr(0, baseLen), comp, found)) {
+                    out.resize(baseLen);
+                    appendName(out, found);
+                } else {
                     lookUp = false;
+                }
             }
         }
-        out = std::move(next);
     }
     if (!path.empty() && isPathSeparator(path.back()) && !out.empty() && out.back() != '/') out += '/';
     host = std::move(out);

@@ -32,15 +32,21 @@ struct TerminalSignalSetup {
 // Installs handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT (restore, then end as the signal
 // would), SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT (restore, then the previous handling),
 // SIGTSTP (restore, stop, retake on continue), SIGCONT and SIGWINCH. Signals the process
-// ignores stay ignored. wakeFd, when not -1, gets a byte on resize and continue so that a
-// waiting read wakes up.
+// ignores stay ignored. A wake-up pipe gets a byte on resize and continue so that a waiting
+// read wakes up. The terminal counts as held once armed.
 bool armTerminalSignals(const TerminalSignalSetup& setup);
 // The previous handlers back.
 void disarmTerminalSignals();
 // Updates the enter and reset texts of the armed terminal (synchronized output found later).
 void updateTerminalSignalTexts(const std::string& enter, const std::string& reset);
-// The write end of the wake-up pipe of the armed terminal, -1 when none; read end for polling.
+// The read end of the armed terminal's wake-up pipe (poll it with the terminal), -1 when none.
 int terminalWakeFd();
+// Drains the wake-up pipe.
+void drainTerminalWake();
+// Whether this process holds the terminal. While a child program has it (or the process is
+// stopped), handlers neither restore nor retake it, and SIGINT and SIGQUIT, which the terminal
+// sends to the child and to us alike, are left to the child.
+void markTerminalHeld(bool held);
 // True once after a resize or a continue since the last call.
 bool takeResizeSignal();
 bool takeContinueSignal();

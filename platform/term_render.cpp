@@ -61,6 +61,8 @@ void appendSgr(std::string& out, int fromKey, const Rendition& want) {
     if (want.reverse != from.reverse) addParam(params, want.reverse ? 7 : 27);
     if (want.fg != from.fg) addParam(params, fgParam(want.fg));
     if (want.bg != from.bg) addParam(params, bgParam(want.bg));
+    // Only the blank flag differs: nothing to send (an empty SGR would reset everything).
+    if (params.empty()) return;
     out += "\x1b[";
     out += params;
     out += 'm';

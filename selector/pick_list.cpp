@@ -241,7 +241,10 @@ bool readTemplateInfo(std::string_view path, std::string& language, std::string&
 std::string pickFromList(Ui& ui, PickListState& st, const FileListing& listing, const PickListCall& call) {
     Layout l{call, listing.count()};
     if (!st.keepOnScreen) {
-        drawBox(ui, call.left, call.top, pickBoxWidth(call), pickBoxHeight(call), call.title);
+        // A title wider than the box (a long directory) is cut so that it stays between the
+        // corners instead of running over the form, or off the screen.
+        drawBox(ui, call.left, call.top, pickBoxWidth(call), pickBoxHeight(call),
+                cutText(call.title, static_cast<std::size_t>(std::max(0, pickBoxWidth(call) - 4))));
         if (l.count > 0) {
             st.current = std::clamp(st.current, 1, l.count);
             st.firstShown = (st.current - 1) / l.page() * l.page() + 1;

@@ -17,11 +17,20 @@ struct ManagerWindow {
     int left = 1, top = 1, width = 0, height = 0;
     std::vector<std::uint8_t> saved;  // width * height cells, 2 bytes each
     CursorState cursor;               // cursor when the window opened
+    // Opened without "nowait" or "perm": the window waits for the user, and the key that
+    // readManagerKey brings closes it.
+    bool closeOnKey = false;
 };
 
 struct ScreenManager {
     std::vector<ManagerWindow> stack;
+    // The argument of the last "~k=NN/" command (the form's field group; nothing visible).
+    std::string keyGroup;
 };
+
+// Windows the manager keeps at most; the menu opens permanent windows on every pass and never
+// closes them, so past this the oldest record is given up (its cells are not put back).
+constexpr std::size_t kManagerStackLimit = 32;
 
 struct Ui {
     explicit Ui(Machine& machine) : m(machine) {}

@@ -17,3 +17,14 @@ void clearDirective(GenRun& run, std::string_view argument);
 void getColorTextDirective(GenRun& run, std::string_view argument);
 
 }  // namespace vantor
+
+namespace vantor {
+
+// The current screen's design (the first screen's when none is current) into run.design: 24 rows
+// of 80 cells (character, attribute) read from screen directory + name + ".SCR" after its 7-byte
+// header; null characters read as blanks; what the file lacks stays blank on attribute 0. Read
+// again only when another screen is current. False when the run has no screens. SCRTEXT and
+// GETCOLORTEXT both read it; neither changes it.
+bool loadScreenDesign(GenRun& run);
+
+}  // namespace vantor

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/dos_files.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 
 namespace vantor {
 

@@ -49,6 +49,7 @@ bool removeFrom(Table& table, std::string_view name) {
 // The checks and steps a definition of either kind shares; store puts the value into the entry.
 template <class Table, class Other, class Store>
 MacroDefinition define(Table& table, Other& other, std::string_view name, Store store) {
+    if (name.empty()) return MacroDefinition::Done;  // nothing to define
     if (findReservedName(name) != 0) return MacroDefinition::Reserved;
     if (name.size() > kMacroNameLength) return MacroDefinition::NameTooLong;
     char upper[kMacroNameLength];

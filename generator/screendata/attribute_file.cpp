@@ -1,5 +1,6 @@
 #include "generator/screendata/attribute_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text.h"
@@ -63,17 +64,28 @@ bool readTextLine(TextLines& t, std::string& line, std::size_t max) {
     line.clear();
     char c;
     if (!peekChar(t, c)) return false;
-    while (peekChar(t, c)) {
-        ++t.pos;
-        if (c == '\r') {
-            char d;
-            if (peekChar(t, d) && d == '\n') {
-                ++t.pos;
-                cutTo(line, max);
-                return true;
-            }
+    // Whole runs of the buffer up to the next CR or Ctrl-Z at a time.
+    while (fill(t)) {
+        const char* from = t.data + t.pos;
+        const char* end = t.data + t.len;
+        const char* q = from;
+        while (q < end && *q != '\r' && *q != kCtrlZ) ++q;
+        if (line.size() <= max) line.append(from, std::min<std::size_t>(std::size_t(q - from), max + 1 - line.size()));
+        t.pos += std::size_t(q - from);
+        if (q == end) continue;
+        if (*q == kCtrlZ) {
+            t.ended = true;
+            t.pos = t.len = 0;
+            break;
         }
-        if (line.size() <= max) line.push_back(c);
+        ++t.pos;  // the CR: a line end only when LF follows
+        char d;
+        if (peekChar(t, d) && d == '\n') {
+            ++t.pos;
+            cutTo(line, max);
+            return true;
+        }
+        if (line.size() <= max) line.push_back('\r');
     }
     cutTo(line, max);
     return t.error == 0;

@@ -51,7 +51,9 @@ TEST(DosFiles, OpenErrorsCarryDosNumbers) {
         if (h != kNoHandle) dosClose(h);
         EXPECT_EQ(dosCreate(k.path, h), k.create) << k.path;
         if (h != kNoHandle) dosClose(h);
-        if (k.create == 0) EXPECT_EQ(dosDelete(k.path), 0) << k.path;
+        if (k.create == 0) {
+            EXPECT_EQ(dosDelete(k.path), 0) << k.path;
+        }
         EXPECT_EQ(dosDelete(k.path), k.del) << k.path;
     }
     EXPECT_TRUE(std::filesystem::is_directory(t / "Work/Sub"));
@@ -133,6 +135,7 @@ TEST(DosFiles, CurrentDirectoryGetAndChange) {
     TempDir t;
     t.file("Work/f.txt");
     ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    ScopedEnv q("VANTOR_DRIVE_Q", std::nullopt);
     ScopedCwd keep;
     std::string cwd;
     ASSERT_EQ(dosChdir("C:\\WORK"), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_files.h"
+#include "platform/text.h"
 #include "tests/platform/files_fixture.h"
 
 namespace vantor {
@@ -91,6 +92,9 @@ TEST(HostPath, RelativePathsResolveAgainstTheCurrentDirectory) {
     EXPECT_EQ(host, "Work/Demo.tpl");
     ASSERT_EQ(hostPath(".\\WORK\\new.tpl", host), 0);
     EXPECT_EQ(host, "./Work/new.tpl");
+    // The system upper-cases whole paths, host directories above ours included.
+    ASSERT_EQ(hostPath(upperCase(t.path()) + "\\WORK\\DEMO.TPL", host), 0);
+    EXPECT_EQ(host, t / "Work/Demo.tpl");
 }
 
 TEST(HostPath, CreatedFileIsNamedAsGivenInsideTheMatchedDirectory) {

@@ -53,8 +53,6 @@ TEST_P(EditTable, GivesTextAndEndingKey) {
 }
 
 const KeyCode kKeyY = keyForChar('y');
-const KeyCode kKeyT = keyForChar('t');
-const KeyCode kKeyA = keyForChar('a');
 
 INSTANTIATE_TEST_SUITE_P(
     FieldEditor, EditTable,
@@ -79,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{Prog::Gen, "X", 5, "abcde", "<Right><Del><Enter>", "acde", key::Enter},
         EditCase{Prog::Gen, "X", 5, "abcde", "<Ins><Ins>x<Enter>", "xbcde", key::Enter},
         // literals are written into the text, skipped by the cursor, and bound insert and delete
-        EditCase{Prog::Gen, "XX-XX", 5, "", "abcd<Enter>", "ab-cd", key::Enter},
+        EditCase{Prog::Gen, "XX-XX", 5, "", "abc<Enter>", "ab-c", key::Enter},
+        EditCase{Prog::Gen, "XX-XX", 5, "", "abcd", "ab-cd", keyForChar('d')},
         EditCase{Prog::Gen, "XXX-XX", 6, "abc-de", "<Ins>x<Enter>", "xab-de", key::Enter},
         EditCase{Prog::Gen, "XXX-XX", 6, "abc-de", "<Del><Enter>", "bc -de", key::Enter},
         EditCase{Prog::Gen, "XX-XX", 5, "ab-cd", "<Right><Right><Left><Left><Left>", "ab-cd", key::Left},

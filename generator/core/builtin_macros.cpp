@@ -1,0 +1,341 @@
+#include "generator/core/builtin_macros.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "generator/core/gen_run.h"
+#include "generator/flow/messages.h"
+#include "generator/flow/string_primitives.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/text.h"
+
+namespace vantor {
+
+namespace {
+
+// In code order: entry k has code k.
+constexpr std::array<std::string_view, kBuiltinCount> kNames = {
+    "<<FOR EACH SCR>>", "<<FOR EACH FLD>>", "<<ENDFOR>>",    "<<IF",           "<<ELSE>>",
+    "<<ENDIF>>",        "<<STEP>>",         "<<NOSTEP>>",    "<<FEED>>",       "{{TPLPATH}}",
+    "{{DECIMALS}}",     "{{SCRNUM}}",       "{{FLDNUM}}",    "{{COL}}",        "{{LIN}}",
+    "{{TYPE}}",         "{{PICTURE}}",      "{{LENGTH}}",    "{{LANGID}}",     "{{LOWRANGE}}",
+    "{{HIGHRANGE}}",    "{{LISTNAME}}",     "{{COUNT}}",     "{{FILE}}",       "{{TPLNAME}}",
+    "{{SPELLTYPE}}",    "{{INITIAL}}",      "{{ARRAYNAME}}", "{{FORMULA}}",    "{{OUTNAME}}",
+    "{{DBFNUM}}",       "{{DBFNAME}}",      "{{DBFTOTAL}}",  "{{LINENUM}}",    "{{PICTFUNC}}",
+    "{{NULL}}",         "{{TRUE?}}",        "{{FLDFGR}}",    "{{FLDBGR}}",     "{{SCRFGR}}",
+    "{{SCRBGR}}",       "{{SCRBOR}}",       "{{SCRTOTAL}}",  "{{FLDTOTAL}}",   "{{FLDNAME}}",
+    "{{SCRNAME}}",      "{{FALSE?}}",       "<<STOP>>",      "{{OUTFNAME}}",   "{{OUTEXTNAME}}",
+    "{{OUTPATH}}",      "{{SCRPATH}}",      "{{SYSTIME}}",   "{{SYSDATE}}",    "{{ASSOCHELP}}",
+    "{{USER1}}",        "{{USER2}}",        "{{USER3}}",     "{{List with}}",  "<<LOOPEXIT>>",
+    "<<LOOP>>",         "<<NOFEED>>",       "<<*",           "*>>",            "<<CLEARMSG>>",
+    "<<NOLIST>>",       "<<LIST>>",
+};
+
+struct NamedCode {
+    std::string_view name;
+    int code;
+};
+
+// Sorted by name in byte order, codes carried along; found by halving.
+constexpr std::array<NamedCode, kBuiltinCount> kSorted = [] {
+    std::array<NamedCode, kBuiltinCount> t{};
+    for (int i = 0; i < kBuiltinCount; ++i) t[i] = {kNames[i], i + 1};
+    std::sort(t.begin(), t.end(), [](const NamedCode& a, const NamedCode& b) { return a.name < b.name; });
+    return t;
+}();
+
+enum Code {
+    TplPath = 10, Decimals, ScrNum, FldNum, Col, Lin, Type, Picture, Length, LangId, LowRange,
+    HighRange, ListName, Count, File, TplName, SpellType, Initial, ArrayName, Formula, OutName,
+    DbfNum, DbfName, DbfTotal, LineNum, PictFunc, Null, TrueQ, FldFgr, FldBgr, ScrFgr, ScrBgr,
+    ScrBor, ScrTotal, FldTotal, FldName, ScrName, FalseQ, Stop, OutFName, OutExtName, OutPath,
+    ScrPath, SysTime, SysDate, AssocHelp, User1, User2, User3, ListWith
+};
+
+constexpr std::uint8_t kRangeValidation = 2, kListValidation = 3, kFileValidation = 4;
+constexpr int kBorderValue = 3, kBackgroundValue = 5, kForegroundValue = 6;
+
+const FieldNode kBlankField{};
+
+const FieldNode* currentNode(const GenRun& run) {
+    const std::int16_t i = run.fieldCursor;
+    if (i < 0 || i >= kFieldPoolSize) return nullptr;
+    return &run.screens.fields.node[i];
+}
+
+int currentScreenIndex(const GenRun& run) {
+    const int i = run.screens.current.index;
+    return (i >= 1 && i <= run.screens.table.count) ? i : 0;
+}
+
+// The current field's record in the compiled screen file, read now; nullptr without a field or
+// when the file holds no such record.
+const FieldRecord* fieldRecord(GenRun& run) {
+    const FieldNode* f = currentNode(run);
+    if (!f) return nullptr;
+    const int screen = std::max(currentScreenIndex(run), 1);
+    if (!readFieldRecord(run.screens, fieldRecordNumber(run.screens, screen, f->number))) return nullptr;
+    return &run.screens.record;
+}
+
+std::string number(long long v) { return std::to_string(v); }
+
+// Path macros in language 5 are for string literals of the generated language.
+void doubleBackslashes(std::string& s) {
+    std::string out;
+    for (char c : s) {
+        out += c;
+        if (c == '\\') out += '\\';
+    }
+    s.swap(out);
+}
+
+std::string_view directoryPart(std::string_view path) {
+    const std::size_t i = lastSeparator(path);
+    return i == std::string_view::npos ? std::string_view{} : path.substr(0, i + 1);
+}
+
+// After the last separator; the whole path when it has none, or when its only one is its first
+// character.
+std::string_view namePart(std::string_view path) {
+    const std::size_t i = lastSeparator(path);
+    if (i == std::string_view::npos) return path;
+    if (i == 0) return path;
+    return path.substr(i + 1);
+}
+
+std::string rangeValue(const FieldNode& f, const std::string& bound) {
+    if (f.validation != kRangeValidation) return "0";
+    switch (f.type) {
+        case 'I': case 'R': case 'B': case 'G': {
+            double v = 0;
+            if (!parseReal(bound, v)) v = 0;
+            return formatFixed(v, f.decimals);
+        }
+        case 'S': case 'L': case 'D': return bound;
+        default: return "0";
+    }
+}
+
+std::string twoDigits(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v % 100);
+    return b;
+}
+
+void listText(GenRun& run, const FieldNode* f, std::string_view token, std::string& value) {
+    value.clear();
+    if (!f || f->validation != kListValidation) return;
+    const std::string upper = upperCase(token);
+    char with = 0;
+    if (const std::size_t at = findText("LIST WITH", upper)) {
+        // The argument: what follows "LIST WITH" and one blank, up to the closing delimiter.
+        std::size_t from = at - 1 + 9 + 1;
+        const std::size_t stop = token.size() >= 2 ? token.size() - 2 : 0;
+        if (from < stop) with = token[from];
+    }
+    ListRecord list;
+    const std::string name = cutText(f->listOrFile, 8);
+    if (!findListRecord(run.workDir, name, list)) {
+        reportWarning(run, "  Were not able to open List " + f->listOrFile);
+        return;
+    }
+    value = list.items;
+    // Without an argument character the list keeps its own separator.
+    if (with != 0) std::replace(value.begin(), value.end(), list.separator, with);
+}
+
+}  // namespace
+
+std::string_view builtinName(int code) {
+    return (code >= 1 && code <= kBuiltinCount) ? kNames[code - 1] : std::string_view{};
+}
+
+int findBuiltin(std::string_view name) {
+    auto it = std::lower_bound(kSorted.begin(), kSorted.end(), name,
+                               [](const NamedCode& e, std::string_view n) { return e.name < n; });
+    return (it != kSorted.end() && it->name == name) ? it->code : 0;
+}
+
+std::string colourName(int colour, bool foreground) {
+    static constexpr const char* kColour[8] = {"N", "B", "G", "BG", "R", "RB", "GR", "W"};
+    std::string s = kColour[colour & 7];
+    if (colour & 8) s += foreground ? '+' : '*';
+    return s;
+}
+
+bool parseReal(std::string_view s, double& value) {
+    s = trimTrailing(trimLeading(s));
+    if (s.empty() || s.size() > 255) return false;
+    std::size_t i = 0;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t exp = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
+        if (exp == 0) return false;
+    }
+    if (i != s.size()) return false;
+    char buf[260];
+    std::copy(s.begin(), s.end(), buf);
+    buf[s.size()] = 0;
+    const double v = std::strtod(buf, nullptr);
+    if (!std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+std::string formatFixed(double v, int decimals) {
+    char b[400];
+    std::snprintf(b, sizeof b, "%.*f", std::clamp(decimals, 0, 30), v);
+    std::string s = b;
+    // No "-0" for a value that rounds to zero.
+    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
+std::string formatWhole(double v) { return formatFixed(std::round(v), 0); }
+
+void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& value) {
+    const FieldNode* node = currentNode(run);
+    const FieldNode& f = node ? *node : kBlankField;
+    const ScreenData& sd = run.screens;
+    const int language = sd.compiled.header.language;
+    const int screen = currentScreenIndex(run);
+    value.clear();
+    switch (code) {
+        case TplPath:
+            value = directoryPart(run.templatePath);
+            if (language == 5) doubleBackslashes(value);
+            break;
+        case Decimals: value = number(f.decimals); break;
+        case ScrNum: value = number(screen ? screen : 1); break;
+        case FldNum: value = number(run.currentField); break;
+        case Col: value = number(static_cast<long long>(f.column) - run.colOffset); break;
+        case Lin: value = number(static_cast<long long>(f.row) - run.rowOffset); break;
+        case Type: value.assign(1, f.type); break;
+        case Picture:
+            if (node) value = pictureText(sd.picture, f.row, f.column, f.length);
+            break;
+        case Length: value = number(f.length); break;
+        case LangId: value = number(language); break;
+        case LowRange: value = rangeValue(f, f.lowBound); break;
+        case HighRange: value = rangeValue(f, f.highBound); break;
+        case ListName:
+            if (f.validation == kListValidation) value = f.listOrFile;
+            break;
+        case Count: {
+            long long pass = 0;
+            for (int i = run.loops.depth - 1; i >= 0; --i)
+                if (run.loops.records[i].kind != ' ') {
+                    pass = run.loops.records[i].pass;
+                    break;
+                }
+            value = number(pass);
+            break;
+        }
+        case File:
+            if (f.validation == kFileValidation) value = f.listOrFile;
+            break;
+        case TplName: value = namePart(run.templatePath); break;
+        case SpellType:
+            if (const FieldRecord* r = fieldRecord(run)) value = r->typeText;
+            break;
+        case Initial:
+            if (const FieldRecord* r = fieldRecord(run)) value = r->initial;
+            break;
+        case ArrayName:
+            if (const FieldRecord* r = fieldRecord(run)) value = cutText(r->name, r->baseLength);
+            break;
+        case Formula: value = f.formula; break;
+        case OutName: value = namePart(run.outputPath); break;
+        case DbfNum:
+            if (const FieldRecord* r = fieldRecord(run)) value = number(r->dbfNumber);
+            break;
+        case DbfName: value = f.dbfName; break;
+        case DbfTotal: value = number(sd.compiled.header.dbfTotal); break;
+        case LineNum: value = formatWhole(run.out.lineCounter); break;
+        case PictFunc: value = f.pictureFunction; break;
+        case Null: break;
+        case TrueQ: value = "TRUE"; break;
+        case FldFgr: value = language == 1 ? colourName(f.foreground, true) : number(f.foreground); break;
+        case FldBgr: value = language == 1 ? colourName(f.background, false) : number(f.background); break;
+        case ScrFgr: value = colourName(sd.current.values[kForegroundValue], true); break;
+        case ScrBgr: value = colourName(sd.current.values[kBackgroundValue], false); break;
+        case ScrBor: value = colourName(sd.current.values[kBorderValue], false); break;
+        case ScrTotal: value = number(sd.table.count); break;
+        case FldTotal: value = number(sd.current.fieldTotal); break;
+        case FldName:
+            if (const FieldRecord* r = fieldRecord(run)) value = r->name;
+            break;
+        case ScrName:
+            if (screen)
+                value = sd.current.name;
+            else if (sd.table.count > 0)
+                value = sd.table.entry[1].name;
+            break;
+        case FalseQ: value = "FALSE"; break;
+        case Stop:
+            run.userStop = true;
+            fatalStop(run);
+        case OutFName: {
+            const std::string_view name = namePart(run.outputPath);
+            value = name.substr(0, name.find('.'));
+            break;
+        }
+        case OutExtName: {
+            const std::string_view name = namePart(run.outputPath);
+            const std::size_t dot = name.find('.');
+            if (dot != std::string_view::npos) value = name.substr(dot + 1);
+            break;
+        }
+        case OutPath:
+            value = directoryPart(run.outputPath);
+            if (language == 5) doubleBackslashes(value);
+            break;
+        case ScrPath:
+            value = run.gif.screenDir;
+            if (language == 5) doubleBackslashes(value);
+            break;
+        case SysTime: {
+            const DosDateTime now = dosNow();
+            value = twoDigits(now.hour) + ":" + twoDigits(now.minute) + ":" + twoDigits(now.second);
+            break;
+        }
+        case SysDate: {
+            static constexpr const char* kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+            const DosDateTime now = dosNow();
+            value = std::string(kDays[std::clamp(now.dayOfWeek, 0, 6)]) + " " + twoDigits(now.month) + "-" +
+                    twoDigits(now.day) + "-" + number(now.year);
+            break;
+        }
+        case AssocHelp: value = f.assocHelp; break;
+        case User1: value = f.user1; break;
+        case User2: value = f.user2; break;
+        case User3: value = f.user3; break;
+        case ListWith: listText(run, node, token, value); break;
+        default: break;
+    }
+    cutTo(value, 255);
+}
+
+std::string expandBuiltin(GenRun& run, int code, std::string_view token) {
+    std::string value;
+    expandBuiltin(run, code, token, value);
+    return value;
+}
+
+}  // namespace vantor

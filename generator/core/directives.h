@@ -1,0 +1,41 @@
+#pragma once
+// The token dispatcher: decides what a macro, directive or comment token is and replaces it by its
+// value (or by nothing), running the directive it names.
+#include <string>
+#include <string_view>
+
+namespace vantor {
+
+struct GenRun;
+
+// Where a token stands in its line: the token (replaced in place by its value), the rest of the
+// line after it (a directive may drop it or un-read it), the distance by which the reader steps
+// back to deliver the rest again, and the rest's column in the line as read.
+struct TokenPlace {
+    std::string& token;
+    std::string& rest;
+    int restBack;
+    int restColumn;
+};
+
+void dispatchToken(GenRun& run, TokenPlace& place);
+
+// Keyword codes of the directive table (FOR forms take one or two more words).
+namespace kw {
+constexpr int ForScr = 1, ForFld = 2, AskFor = 3, Delimiter = 4, If = 5, Set = 6, Add = 7, Sub = 8,
+              Mul = 9, Div = 10, Mod = 11, Clear = 12, Include = 13, Exec = 14, ExecP = 15, Indent = 16,
+              Auto = 17, Repeat = 18, Until = 19, Begin = 20, OutFile = 21, OutFileA = 22, Join = 23,
+              UpperLeft = 24, ScrText = 25, Print = 26, Warning = 27, ExecS = 28, ForEachScr = 29,
+              ForEachFld = 30, GetColorText = 31, HeaderOnly = 99;  // LANGUAGE, DESCRIPTION
+}
+// The keyword code of a first word (FOR words excluded), 0 when it is none.
+int keywordCode(std::string_view word);
+
+// A directive argument: the value of the built-in or user string macro it names, else itself.
+std::string macroArgument(GenRun& run, std::string_view argument);
+// Empty is 0; otherwise macroArgument, then a real number. False when it is no number.
+bool numericArgument(GenRun& run, std::string_view argument, double& value);
+// The argument without its closing delimiter (the last two characters), trimmed.
+std::string_view plainArgument(std::string_view argument);
+
+}  // namespace vantor

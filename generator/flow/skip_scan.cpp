@@ -1,0 +1,235 @@
+#include "generator/flow/skip_scan.h"
+
+#include <string>
+
+#include "generator/core/gen_run.h"
+#include "generator/flow/block_stacks.h"
+#include "generator/flow/messages.h"
+#include "generator/flow/string_primitives.h"
+#include "platform/text.h"
+
+namespace vantor {
+
+namespace {
+
+// The directive kinds the scanners keep books for.
+enum class SkipKind { Other, For, EndFor, Else, EndIf, If, Repeat, Until, CommentStart };
+
+SkipKind classify(std::string_view token, std::string_view norm) {
+    if (token == "<<*") return SkipKind::CommentStart;
+    if (norm.starts_with("<<FOR")) return SkipKind::For;
+    if (norm == "<<ENDFOR>>") return SkipKind::EndFor;
+    if (norm == "<<ELSE>>") return SkipKind::Else;
+    if (norm == "<<ENDIF>>") return SkipKind::EndIf;
+    if (norm.starts_with("<<IF")) return SkipKind::If;
+    if (norm == "<<REPEAT>>") return SkipKind::Repeat;
+    if (norm.starts_with("<<UNTIL")) return SkipKind::Until;
+    return SkipKind::Other;
+}
+
+struct Scan {
+    bool branch = true;  // skipBranch (else leaveLoop)
+    bool consumeCloser = false;
+    bool trackIfDepth = false;
+    std::string line;  // the last line read, upper-cased
+    int skipLevel = 0;
+    int openLoops = 0;
+    bool comment = false;
+    bool goOn = true;
+    LoopRecord closed;
+};
+
+void pushPlaceholder(GenRun& run, Scan& s, char kind) {
+    ++s.openLoops;
+    LoopRecord r;
+    r.kind = kind;
+    r.ifDepthAtStart = s.skipLevel;
+    pushLoop(run, r);
+}
+
+// Ends the scan: the text after the closer (and the closer itself when it is to run) comes again.
+void endScan(GenRun& run, Scan& s, std::size_t againLength) {
+    stepBack(run.reader, static_cast<int>(againLength) + 2);
+    run.out.restOfLine = true;
+    s.goOn = false;
+}
+
+void checkEndifAgainstLoop(GenRun& run, Scan& s) {
+    LoopRecord* top = topLoop(run);
+    if (top && s.skipLevel < top->ifDepthAtStart) fatalSkipError(run, s.line, "  Unexpected ENDIF before an ENDFOR");
+}
+
+void actBranch(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::size_t afterLength) {
+    (void)tokenLength;
+    int& ifDepth = run.depths.ifDepth;
+    switch (kind) {
+    case SkipKind::If:
+        if (s.skipLevel >= kMaxIfLevels) fatalSkipError(run, s.line, "  Too many nested IF's ");
+        ++s.skipLevel;
+        run.elseSeen[s.skipLevel] = 0;
+        break;
+    case SkipKind::Else:
+        if (run.elseSeen[s.skipLevel]) fatalSkipError(run, s.line, "  One ELSE per IF allowed");
+        run.elseSeen[s.skipLevel] = 1;
+        if (s.skipLevel == ifDepth) {
+            endScan(run, s, afterLength);
+            run.out.directiveFlag = true;
+        }
+        break;
+    case SkipKind::EndIf:
+        if (s.skipLevel == ifDepth) {
+            endScan(run, s, afterLength);
+            run.out.directiveFlag = true;
+            --ifDepth;
+        } else {
+            --s.skipLevel;
+        }
+        checkEndifAgainstLoop(run, s);
+        break;
+    case SkipKind::For:
+        pushPlaceholder(run, s, ' ');
+        break;
+    case SkipKind::Repeat:
+        pushPlaceholder(run, s, 'R');
+        break;
+    case SkipKind::EndFor: {
+        --s.openLoops;
+        LoopRecord r = popLoop(run);
+        if (r.kind == 'R') fatalSkipError(run, s.line, "  Unexpected ENDFOR before an UNTIL");
+        if (s.skipLevel != r.ifDepthAtStart) fatalSkipError(run, s.line, "  Unexpected ENDFOR before an ENDIF ");
+        break;
+    }
+    case SkipKind::Until: {
+        --s.openLoops;
+        LoopRecord r = popLoop(run);
+        if (r.kind == ' ') fatalSkipError(run, s.line, "  Unexpected UNTIL before an ENDFOR");
+        if (s.skipLevel != r.ifDepthAtStart) fatalSkipError(run, s.line, "  Unexpected UNTIL before an ENDIF");
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void actLoop(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::size_t afterLength) {
+    int& ifDepth = run.depths.ifDepth;
+    switch (kind) {
+    case SkipKind::If:
+        if (s.skipLevel >= kMaxIfLevels) fatalSkipError(run, s.line, "  Too many nested IF's");
+        ++s.skipLevel;
+        run.elseSeen[s.skipLevel] = 0;
+        if (s.trackIfDepth) ++ifDepth;
+        break;
+    case SkipKind::Else:
+        if (run.elseSeen[s.skipLevel]) fatalSkipError(run, s.line, "  One ELSE per IF allowed");
+        run.elseSeen[s.skipLevel] = 1;
+        break;
+    case SkipKind::EndIf:
+        if (s.skipLevel < ifDepth) fatalSkipError(run, s.line, "FATAL ERROR: *********      Too many ENDIF's");
+        --s.skipLevel;
+        if (s.trackIfDepth) --ifDepth;
+        checkEndifAgainstLoop(run, s);
+        break;
+    case SkipKind::For:
+        pushPlaceholder(run, s, ' ');
+        break;
+    case SkipKind::Repeat:
+        pushPlaceholder(run, s, 'R');
+        break;
+    case SkipKind::EndFor:
+    case SkipKind::Until: {
+        bool endFor = kind == SkipKind::EndFor;
+        --s.openLoops;
+        LoopRecord r = popLoop(run);
+        if (s.skipLevel != r.ifDepthAtStart)
+            fatalSkipError(run, s.line, endFor ? "  Unexpected ENDFOR before an ENDIF" : "  Unexpected UNTIL before an ENDIF");
+        if (s.openLoops != 0) break;
+        if (endFor && r.kind == 'R') fatalSkipError(run, s.line, "  Unexpected ENDFOR before an UNTIL");
+        if (!endFor && r.kind != 'R') fatalSkipError(run, s.line, "  Unexpected UNTIL before an ENDFOR");
+        s.closed = r;
+        if (s.consumeCloser) {
+            endScan(run, s, afterLength);
+            if (endFor)
+                --run.depths.forDepth;
+            else
+                --run.depths.repeatDepth;
+        } else {
+            endScan(run, s, tokenLength + afterLength);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void scan(GenRun& run, Scan& s) {
+    std::string work, norm;
+    while (s.goOn) {
+        if (atEnd(run.reader)) {
+            const char* message = s.branch ? (s.comment ? "  No closing comment" : "  No closing ENDIF")
+                                           : (s.comment ? "No closing comment" : "  No closing ENDFOR");
+            fatalSkipError(run, s.line, message);
+        }
+        readLine(run.reader, s.line);
+        for (char& c : s.line) c = upperChar(c);
+        work = s.line;
+        while (s.goOn) {
+            std::size_t start = 0, end = 0;
+            if (!findToken(work, true, start, end) || start == 0) break;
+            std::size_t from = start - 1, length = end - start + 2;
+            std::string_view token = std::string_view(work).substr(from, length);
+            std::size_t afterLength = work.size() - (from + length);
+            bool commentEnd = token == "*>>";
+            if (!s.comment) {
+                SkipKind kind = classify(token, normalizeToken(token, norm));
+                if (kind == SkipKind::CommentStart)
+                    s.comment = true;
+                else if (s.branch)
+                    actBranch(run, s, kind, length, afterLength);
+                else
+                    actLoop(run, s, kind, length, afterLength);
+            }
+            if (commentEnd) s.comment = false;
+            work.erase(from, length);
+        }
+    }
+}
+
+}  // namespace
+
+std::string_view normalizeToken(std::string_view token, std::string& buffer) {
+    if (token.size() < 4) return token;
+    std::string_view inner = token.substr(2, token.size() - 4);
+    inner = trimTrailing(trimLeading(inner));
+    buffer.assign(token.substr(0, 2));
+    buffer.append(inner);
+    buffer.append(token.substr(token.size() - 2));
+    return buffer;
+}
+
+void skipBranch(GenRun& run, std::string_view currentLine) {
+    Scan s;
+    s.branch = true;
+    s.line.assign(currentLine);
+    s.skipLevel = run.depths.ifDepth;
+    s.openLoops = 0;
+    scan(run, s);
+    if (s.openLoops > 0) fatalSkipError(run, s.line, "  " + std::to_string(s.openLoops) + " LOOP(S) not closed before ENDIF");
+}
+
+LoopRecord leaveLoop(GenRun& run, bool consumeCloser, bool trackIfDepth) {
+    Scan s;
+    s.branch = false;
+    s.consumeCloser = consumeCloser;
+    s.trackIfDepth = trackIfDepth;
+    s.skipLevel = run.depths.ifDepth;
+    s.openLoops = 1;
+    scan(run, s);
+    if (!trackIfDepth && s.skipLevel > run.depths.ifDepth)
+        fatalSkipError(run, s.line,
+                       "  " + std::to_string(s.skipLevel - run.depths.ifDepth) + " more ENDIF's needed before final ENDFOR");
+    return s.closed;
+}
+
+}  // namespace vantor

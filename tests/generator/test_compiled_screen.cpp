@@ -1,0 +1,305 @@
+// The compiled screen file: the bytes the screen preparation writes (record positions, the chain,
+// the first-time marks, the database-file numbers, the summary flags) and the run's reader of a
+// file that may come from elsewhere.
+#include "generator/screendata/compiled_screen.h"
+#include "generator/screendata/screen_tables.h"
+#include "test_screen_fixture.h"
+
+namespace vantor {
+namespace {
+
+using testing::atrText;
+using testing::FieldSpec;
+using testing::ScratchDir;
+using Record = std::vector<std::uint8_t>;
+
+// A record written out by hand: offsets and their bytes.
+Record rec(std::initializer_list<std::pair<int, std::vector<std::uint8_t>>> parts) {
+    Record r(kRecordSize, 0);
+    for (const auto& [at, bytes] : parts)
+        for (std::size_t i = 0; i < bytes.size(); ++i) r[std::size_t(at) + i] = bytes[i];
+    return r;
+}
+std::vector<std::uint8_t> text(std::string_view s) {
+    std::vector<std::uint8_t> v{std::uint8_t(s.size())};
+    v.insert(v.end(), s.begin(), s.end());
+    return v;
+}
+// Summary flags numbered as the ?-flags, set to 1.
+std::vector<std::uint8_t> flags(std::initializer_list<int> set) {
+    std::vector<std::uint8_t> v(26, 0);
+    for (int k : set) v[std::size_t(k - 1)] = 1;
+    return v;
+}
+
+std::vector<Record> records(const std::string& file) {
+    std::vector<Record> out;
+    for (std::size_t at = 0; at + kRecordSize <= file.size(); at += kRecordSize)
+        out.emplace_back(file.begin() + long(at), file.begin() + long(at + kRecordSize));
+    EXPECT_EQ(file.size() % kRecordSize, 0u);
+    return out;
+}
+
+// Prepares the screens (name, attribute text; an empty text leaves the file out).
+struct Prepared {
+    int status;
+    std::vector<Record> recs;
+    std::string messages;
+};
+Prepared prepare(const std::vector<std::pair<std::string, std::string>>& screens) {
+    ScratchDir d;
+    std::vector<std::string> names;
+    for (const auto& [name, atr] : screens) {
+        names.push_back(name);
+        if (!atr.empty()) d.write(name + ".ATR", atr);
+    }
+    d.screenList(names);
+    Prepared p;
+    p.status = prepareScreens(d.dir());
+    p.recs = records(d.read("qdp$$$$$.tmp"));
+    p.messages = d.read("qde$$$$$.tmp");
+    return p;
+}
+
+FieldSpec field(std::string name, std::string type = "S", std::string dbf = "") {
+    FieldSpec f;
+    f.name = std::move(name);
+    f.type = std::move(type);
+    f.dbf = std::move(dbf);
+    return f;
+}
+
+TEST(CompiledScreenFile, BytesOfASmallRun) {
+    FieldSpec name = field("NAME", "S", "cust");
+    FieldSpec qty = field("QTY(1)", "I");
+    qty.req = "Y";
+    qty.initial = "0";
+    FieldSpec again = field("name", "S", " CUST");
+    Prepared p = prepare({{"A", atrText({name, qty})}, {"B", atrText({again})}});
+    ASSERT_EQ(p.status, 0);
+    ASSERT_EQ(p.recs.size(), 6u);
+    // Chain by key: "    0QTY" (record 4), "    1NAME" (3), "    1name" (5); the last is the same
+    // variable as record 3 written in another case, so it has no first-time mark.
+    EXPECT_EQ(p.recs[0], rec({{0, {0}}, {1, {4, 0}}, {3, {1, 0}}, {5, {0, 0}}}));
+    EXPECT_EQ(p.recs[1], rec({{0, flags({2, 10, 14, 19, 20, 21, 23, 26})}, {26, {2}}}));
+    EXPECT_EQ(p.recs[2], rec({{0, flags({14, 23})}, {26, {1}}}));
+    EXPECT_EQ(p.recs[3], rec({{0, {1}}, {1, text("S")}, {17, text("NAME")}, {115, {5, 0}}, {119, {4}}, {120, {1, 0}}}));
+    EXPECT_EQ(p.recs[4], rec({{0, {1}}, {1, text("I")}, {17, text("QTY(1)")}, {34, text("0")}, {115, {3, 0}}, {119, {3}}}));
+    EXPECT_EQ(p.recs[5], rec({{0, {0}}, {1, text("S")}, {17, text("name")}, {115, {0, 0}}, {119, {4}}, {120, {1, 0}}}));
+    EXPECT_EQ(p.messages, "\x1a");
+}
+
+TEST(CompiledScreenFile, EveryPropertySetsItsSummaryFlag) {
+    struct Case {
+        const char* what;
+        FieldSpec f;
+        std::vector<int> expected;
+    };
+    auto with = [](auto change) {
+        FieldSpec f = field("V", "X");  // a type that sets no type flag
+        change(f);
+        return f;
+    };
+    std::vector<Case> cases = {
+        {"display only", with([](FieldSpec& f) { f.disp = "Y"; }), {1}},
+        {"required", with([](FieldSpec& f) { f.req = "Yes"; }), {2}},
+        {"lower-case mark", with([](FieldSpec& f) { f.req = "y"; }), {}},
+        {"range", with([](FieldSpec& f) { f.kind = 2; }), {3, 22}},
+        {"list", with([](FieldSpec& f) { f.kind = 3; }), {4, 22}},
+        {"file", with([](FieldSpec& f) { f.kind = 4; }), {5, 22}},
+        {"formula", with([](FieldSpec& f) { f.formula = "A"; }), {6}},
+        {"L", with([](FieldSpec& f) { f.type = "L"; }), {7}},
+        {"R", with([](FieldSpec& f) { f.type = "R"; }), {8, 20}},
+        {"B", with([](FieldSpec& f) { f.type = "B"; }), {9, 20}},
+        {"I", with([](FieldSpec& f) { f.type = "I"; }), {10, 20}},
+        {"G", with([](FieldSpec& f) { f.type = "G"; }), {11, 20}},
+        {"D", with([](FieldSpec& f) { f.type = "D"; }), {12}},
+        {"M", with([](FieldSpec& f) { f.type = "M"; }), {13}},
+        {"S", with([](FieldSpec& f) { f.type = "S"; }), {14}},
+        {"help", with([](FieldSpec& f) { f.help = "H"; }), {15}},
+        {"user texts", with([](FieldSpec& f) { f.u1 = "1"; f.u2 = "2"; f.u3 = "3"; }), {16, 17, 18}},
+        {"blank database file", with([](FieldSpec& f) { f.dbf = "  "; }), {23}},
+        {"picture function", with([](FieldSpec& f) { f.pfunc = "@!"; }), {24}},
+        {"initial", with([](FieldSpec& f) { f.initial = "x"; }), {26}},
+    };
+    for (const Case& c : cases) {
+        Prepared p = prepare({{"S", atrText({c.f})}});
+        ASSERT_EQ(p.recs.size(), 3u) << c.what;
+        std::vector<int> want = c.expected;
+        want.push_back(19);  // the one field is its variable's first occurrence
+        std::vector<int> got;
+        for (int k = 1; k <= 26; ++k)
+            if (p.recs[1][std::size_t(k - 1)]) got.push_back(k);
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.what;
+    }
+}
+
+TEST(CompiledScreenFile, RecordPositionsFollowTheDeclaredCounts) {
+    // Screen 1 declares 3 fields but has sections for 2; screen 2 declares 2 and has 3.
+    Prepared p = prepare({{"ONE", atrText({field("A1"), field("A2")}, 3)},
+                          {"TWO", atrText({field("B1"), field("B2"), field("B3")}, 2)}});
+    ASSERT_EQ(p.status, 0);
+    ASSERT_EQ(p.recs.size(), 1u + 2 + 3 + 2);
+    EXPECT_EQ(p.recs[1][26], 3);
+    EXPECT_EQ(p.recs[2][26], 2);
+    EXPECT_EQ(p.recs[5], Record(kRecordSize, 0));  // the missing third field: empty, not chained
+    // The second field of screen 2 is record 2 + 3 + 2 = 7.
+    EXPECT_EQ(std::string(p.recs[7].begin() + 18, p.recs[7].begin() + 20), "B2");
+    EXPECT_EQ(std::string(p.recs[6].begin() + 18, p.recs[6].begin() + 20), "B1");
+    // The chain: A1 3, A2 4, B1 6, B2 7; the empty record stays out of it.
+    EXPECT_EQ(p.recs[0][1], 3);
+    EXPECT_EQ(p.recs[3][115], 4);
+    EXPECT_EQ(p.recs[4][115], 6);
+    EXPECT_EQ(p.recs[6][115], 7);
+    EXPECT_EQ(p.recs[7][115], 0);
+
+    std::uint8_t counts[] = {0, 3, 2};
+    EXPECT_EQ(screenOfRecord(3, 2, counts), 1);
+    EXPECT_EQ(screenOfRecord(5, 2, counts), 1);
+    EXPECT_EQ(screenOfRecord(6, 2, counts), 2);
+    EXPECT_EQ(screenOfRecord(8, 2, counts), 0);
+    EXPECT_EQ(screenOfRecord(2, 2, counts), 0);
+}
+
+TEST(CompiledScreenFile, EmptyRuns) {
+    Prepared none = prepare({});
+    EXPECT_EQ(none.status, 0);
+    ASSERT_EQ(none.recs.size(), 1u);
+    EXPECT_EQ(none.recs[0], Record(kRecordSize, 0));
+
+    // No fields, and an attribute file that does not exist: header and two screen records.
+    Prepared two = prepare({{"E", atrText({})}, {"GONE", ""}});
+    EXPECT_EQ(two.status, 0);
+    ASSERT_EQ(two.recs.size(), 3u);
+    EXPECT_EQ(two.recs[0], Record(kRecordSize, 0));
+    EXPECT_EQ(two.recs[1], Record(kRecordSize, 0));
+    EXPECT_EQ(two.recs[2], Record(kRecordSize, 0));
+    EXPECT_EQ(two.messages, "\x1a");
+}
+
+TEST(CompiledScreenFile, FirstOccurrencesAcrossScreensAndArrays) {
+    Prepared p = prepare({{"ONE", atrText({field("NAME", "S", "DB"), field("A(1)"), field("A(2)"), field("A(3)")})},
+                          {"TWO", atrText({field("NAME", "S", "db")})}});
+    ASSERT_EQ(p.recs.size(), 3u + 5);
+    EXPECT_EQ(p.recs[3][0], 1);  // NAME on screen 1
+    EXPECT_EQ(p.recs[4][0], 1);  // A(1)
+    EXPECT_EQ(p.recs[5][0], 0);
+    EXPECT_EQ(p.recs[6][0], 0);
+    EXPECT_EQ(p.recs[7][0], 0);  // NAME on screen 2, same database file
+    EXPECT_EQ(p.recs[1][sflag::FirstTime - 1], 1);
+    EXPECT_EQ(p.recs[1][sflag::Array - 1], 1);
+    EXPECT_EQ(p.recs[2][sflag::FirstTime - 1], 0);
+    EXPECT_EQ(p.recs[2][sflag::Array - 1], 0);
+}
+
+TEST(CompiledScreenFile, DatabaseFileNumbers) {
+    std::vector<FieldSpec> fields;
+    for (int i = 1; i <= 129; ++i) fields.push_back(field("F" + std::to_string(i), "S", "D" + std::to_string(i)));
+    fields.push_back(field("G", "S", "d1"));
+    Prepared p = prepare({{"MANY", atrText(fields)}});
+    ASSERT_EQ(p.recs.size(), 2u + 130);
+    EXPECT_EQ(p.recs[0][3] | (p.recs[0][4] << 8), 128);
+    EXPECT_EQ(p.recs[2][120], 1);
+    EXPECT_EQ(p.recs[1 + 128][120], 128);
+    EXPECT_EQ(p.recs[1 + 129][120], 0);  // the 129th name is not numbered
+    EXPECT_EQ(p.recs[1 + 130][120], 1);
+}
+
+TEST(CompiledScreenFile, AFatalScreenStopsThePreparation) {
+    Prepared p = prepare({{"ONE", atrText({field("A"), field("A")})},
+                          {"BAD", atrText({field("B")}, -1, {1, 2, 3, 4, 5, 6, 7, 8}, "<<XX>>")},
+                          {"THREE", atrText({field("C")})}});
+    EXPECT_EQ(p.status, 2);
+    ASSERT_EQ(p.recs.size(), 4u + 2);
+    EXPECT_EQ(p.recs[0][0], 2);
+    EXPECT_EQ(p.recs[1][sflag::FirstTime - 1], 1);  // as prepared: the second pass did not run
+    EXPECT_EQ(p.recs[1][26], 2);
+    EXPECT_EQ(p.recs[2], Record(kRecordSize, 0));
+    EXPECT_EQ(p.recs[3], Record(kRecordSize, 0));
+    EXPECT_EQ(p.recs[4][0], 1);
+    EXPECT_EQ(p.recs[5][0], 1);
+    EXPECT_EQ(p.messages, "< Fatal error > in screen BAD\r\n  Not a valid BAD.ATR file.\r\n\x1a");
+}
+
+TEST(CompiledScreenFile, FailuresOfTheFilesThemselves) {
+    {
+        // The compiled file cannot be written: a fatal record, not success.
+        ScratchDir d;
+        d.write("S.ATR", atrText({field("A")}));
+        d.screenList({"S"});
+        std::filesystem::create_directory(d.path / "qdp$$$$$.tmp");
+        EXPECT_EQ(prepareScreens(d.dir()), 2);
+        EXPECT_EQ(d.read("qde$$$$$.tmp"), "< Fatal error >\r\n  Disk full or disk write error on qdp$$$$$.tmp\r\n\x1a");
+    }
+    for (const char* list : {"", "x\r\n", "40\r\n/\r\n"}) {
+        // No usable screen list: a fatal record and a header with status 2.
+        ScratchDir d;
+        if (*list) d.write("qde$$$$$.tmp", list);
+        EXPECT_EQ(prepareScreens(d.dir()), 2) << list;
+        EXPECT_EQ(d.read("qde$$$$$.tmp"), "< Fatal error >\r\n  Error reading file qde$$$$$.tmp\r\n\x1a");
+        EXPECT_EQ(d.read("qdp$$$$$.tmp"), std::string("\x02") + std::string(kRecordSize - 1, '\0'));
+    }
+}
+
+// --- the reader ---
+
+TEST(CompiledScreenReader, ReadsHeaderScreensAndFieldRecordsByPosition) {
+    ScratchDir d;
+    d.write("ONE.ATR", atrText({field("A1"), field("A2")}, 3));
+    d.write("TWO.ATR", atrText({field("B1", "R"), field("B2")}));
+    d.screenList({"ONE", "TWO"});
+    ASSERT_EQ(prepareScreens(d.dir()), 0);
+    ScreenData sd;
+    sd.table.count = 2;
+    ASSERT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Ok);
+    EXPECT_EQ(sd.table.entry[1].fieldCount, 3);
+    EXPECT_EQ(sd.table.entry[2].fieldCount, 2);
+    EXPECT_EQ(sd.table.entry[2].flags[sflag::SingleReal - 1], 1);
+    EXPECT_EQ(fieldRecordNumber(sd, 2, 2), 2 + 3 + 2);
+    ASSERT_TRUE(readFieldRecord(sd, fieldRecordNumber(sd, 2, 1)));
+    EXPECT_EQ(sd.record.name, "B1");
+    EXPECT_EQ(sd.record.typeText, "R");
+    EXPECT_EQ(sd.record.firstTime, 1);
+    ASSERT_TRUE(readFieldRecord(sd, fieldRecordNumber(sd, 1, 3)));  // the empty record
+    EXPECT_EQ(sd.record.name, "");
+    EXPECT_FALSE(readFieldRecord(sd, fieldRecordNumber(sd, 2, 3)));  // past the end
+    EXPECT_EQ(sd.record.name, "");                                   // kept what it held
+    closeCompiledScreens(sd);
+}
+
+TEST(CompiledScreenReader, DamagedAndForeignFiles) {
+    ScratchDir d;
+    ScreenData sd;
+    sd.table.count = 2;
+    EXPECT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Missing);
+    d.write("qdp$$$$$.tmp", std::string(50, '\x01'));
+    EXPECT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Damaged);
+    EXPECT_EQ(sd.compiled.handle, kNoHandle);
+    d.write("qdp$$$$$.tmp", std::string(kRecordSize * 2 + 10, '\0'));  // one screen record short
+    EXPECT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Damaged);
+    // Status 2 stops the run before the screen records matter.
+    d.write("qdp$$$$$.tmp", std::string("\x02") + std::string(kRecordSize - 1, '\0'));
+    EXPECT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Ok);
+    EXPECT_EQ(sd.compiled.header.status, 2);
+
+    // A language module's file with every length byte too large: texts stop at their fields.
+    std::string junk(kRecordSize * 4, '\xff');
+    junk[0] = 1;
+    d.write("qdp$$$$$.tmp", junk);
+    ASSERT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Ok);
+    EXPECT_EQ(sd.compiled.header.status, 1);
+    EXPECT_EQ(sd.compiled.header.language, 0xFFFF);
+    EXPECT_EQ(sd.table.entry[1].fieldCount, 255);
+    ASSERT_TRUE(readFieldRecord(sd, 3));
+    EXPECT_EQ(sd.record.typeText, std::string(15, '\xff'));
+    EXPECT_EQ(sd.record.name, std::string(16, '\xff'));
+    EXPECT_EQ(sd.record.initial, std::string(80, '\xff'));
+    EXPECT_EQ(sd.record.baseLength, 255);
+    EXPECT_FALSE(readFieldRecord(sd, fieldRecordNumber(sd, 2, 255)));
+    EXPECT_FALSE(readFieldRecord(sd, -1));
+    closeCompiledScreens(sd);
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "generator/flow/template_reader.h"
+#include "platform/machine.h"
+
+namespace vantor {
+namespace {
+
+// Lines of 100 bytes: line k (from 0) begins at byte 100 k; block 1 ends inside line 20.
+std::string hundredByteLines(int n) {
+    std::string data;
+    for (int k = 0; k < n; ++k) {
+        std::string l = "L" + std::to_string(k) + ":";
+        l += std::string(98 - l.size(), '.');
+        data += l + "\r\n";
+    }
+    return data;
+}
+
+class ReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vantor-reader-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        closeReader(r);
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)!system(cmd.c_str());
+    }
+    std::string write(const std::string& name, const std::string& data) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << data;
+        return path;
+    }
+    void open(const std::string& data, const std::string& name = "T.TPL") {
+        ASSERT_EQ(openReader(r, write(name, data)), 0);
+        loadBlock(r);
+    }
+    std::string next() {
+        readLine(r, line);
+        return line;
+    }
+    // Every line to the end, with "|" after a line that ended with CR LF.
+    std::string all() {
+        std::string s;
+        while (!atEnd(r)) {
+            s += next();
+            s += r.lineEndedByCrLf ? "|" : "#";
+        }
+        return s;
+    }
+
+    std::string dir;
+    TemplateReader r;
+    std::string line;
+};
+
+TEST_F(ReaderTest, OnlyCrLfEndsALine) {
+    open("a\r\nb\rc\nd\r\n\r\nlast");
+    EXPECT_EQ(all(), "a|b\rc\nd||last#");
+    EXPECT_TRUE(atEnd(r));
+    EXPECT_EQ(next(), "");
+    EXPECT_FALSE(r.lineEndedByCrLf);
+}
+
+TEST_F(ReaderTest, EmptyFileIsAtEndAtOnce) {
+    open("");
+    EXPECT_TRUE(atEnd(r));
+    EXPECT_EQ(next(), "");
+}
+
+TEST_F(ReaderTest, LongLinesComeInPiecesOf255) {
+    open(std::string(300, 'x') + "\r\n" + std::string(255, 'y') + "\r\nz\r\n");
+    EXPECT_EQ(next(), std::string(255, 'x'));
+    EXPECT_FALSE(r.lineEndedByCrLf);
+    EXPECT_EQ(next(), std::string(45, 'x'));
+    EXPECT_TRUE(r.lineEndedByCrLf);
+    // A line of exactly 255 characters keeps its CR LF: no empty line follows it.
+    EXPECT_EQ(next(), std::string(255, 'y'));
+    EXPECT_TRUE(r.lineEndedByCrLf);
+    EXPECT_EQ(next(), "z");
+    EXPECT_TRUE(atEnd(r));
+}
+
+TEST_F(ReaderTest, CtrlZIsDroppedOnlyAtTheEndOfTheFile) {
+    // Ctrl-Z bytes that would end the first block stay, and so do bytes 255: both are text.
+    std::string data(2040, 'a');
+    data += std::string(6, '\x1a');  // bytes 2041..2046, the end of block 1
+    data += "b\xff" "c\r\n\xff\r\nend\x1a\x1a\x1a";
+    open(data);
+    EXPECT_EQ(next(), std::string(255, 'a'));
+    for (int i = 0; i < 6; ++i) next();  // 7 * 255 = 1785 ... the rest of the a's
+    std::string rest = next();
+    EXPECT_EQ(rest, std::string(2040 - 7 * 255, 'a') + std::string(6, '\x1a') + "b\xff" "c");
+    EXPECT_EQ(next(), "\xff");
+    EXPECT_EQ(next(), "end");
+    EXPECT_FALSE(r.lineEndedByCrLf);
+    EXPECT_TRUE(atEnd(r));
+}
+
+TEST_F(ReaderTest, ACrLfAtTheBlockEndStaysInTheBlock) {
+    // 20 lines of 100 bytes, then 45 characters: the CR is the 2046th byte, so block 1 takes the
+    // LF too and holds 2047 data bytes.
+    std::string data = hundredByteLines(20) + std::string(45, 'x') + "\r\nnext\r\n";
+    ASSERT_EQ(data[2045], '\r');
+    open(data);
+    for (int k = 0; k < 20; ++k) next();
+    EXPECT_EQ(next(), std::string(45, 'x'));
+    EXPECT_TRUE(r.lineEndedByCrLf);
+    EXPECT_EQ(r.block, 1u);
+    EXPECT_EQ(r.endIndex, 2048u);
+    EXPECT_EQ(next(), "next");
+    EXPECT_EQ(r.block, 2u);
+    EXPECT_TRUE(atEnd(r));
+}
+
+TEST_F(ReaderTest, MarksBringBackTheDesignatedByte) {
+    open(hundredByteLines(100));
+    std::vector<ReaderMark> marks;
+    std::vector<std::string> lines;
+    while (!atEnd(r)) {
+        marks.push_back(currentMark(r));
+        lines.push_back(next());
+    }
+    ASSERT_EQ(lines.size(), 100u);
+    for (int k : {0, 19, 20, 21, 40, 99}) {
+        for (bool direct : {false, true}) {
+            seek(r, marks[k], direct);
+            EXPECT_EQ(next(), lines[k]) << k << " direct " << direct;
+        }
+    }
+    // Line 20 begins in block 1 (byte 2000) and runs on into block 2 (from byte 2046).
+    seek(r, marks[20], true);
+    EXPECT_EQ(next(), lines[20]);
+    ReaderMark inside = lineStartMark(r, 60);  // byte 2060, in block 2
+    EXPECT_EQ(inside.block, 1u);
+    next();
+    seek(r, inside, true);
+    EXPECT_EQ(next(), lines[20].substr(60));
+    seek(r, inside, false);
+    EXPECT_EQ(next(), lines[20].substr(60));
+}
+
+TEST_F(ReaderTest, StepBackAcrossABlockBoundaryDeliversTheCharactersAgain) {
+    open(hundredByteLines(30));
+    for (int k = 0; k < 20; ++k) next();
+    const std::string l20 = next();  // bytes 2000..2099: block 1 to 2045, block 2 from 2046
+    ASSERT_EQ(r.block, 2u);
+    stepBack(r, 80 + 2);  // the last 80 characters, 18 of which lie in block 1
+    EXPECT_EQ(next(), l20.substr(98 - 80));
+    EXPECT_EQ(next().substr(0, 4), "L21:");
+
+    // A piece cut at 255 characters has no CR LF: n - 2 characters go back.
+    closeReader(r);
+    open(hundredByteLines(18) + std::string(300, 'b') + "\r\n", "LONG.TPL");
+    for (int k = 0; k < 18; ++k) next();
+    EXPECT_EQ(next(), std::string(255, 'b'));  // bytes 1800..2054, over the block boundary
+    stepBack(r, 12);
+    EXPECT_EQ(r.block, 1u);
+    EXPECT_EQ(next(), std::string(55, 'b'));
+    EXPECT_TRUE(atEnd(r));
+}
+
+TEST_F(ReaderTest, ProgressBarFollowsTheBlocksAndIsDrawnOnRow25) {
+    auto machine = openHeadlessMachine("", false);
+    r.machine = machine.get();
+    open(hundredByteLines(100));  // 10,000 bytes: 10 bar cells per block, 5 blocks
+    EXPECT_EQ(r.progressStep, 10);
+    auto row25 = [&] {
+        std::string s;
+        for (int c = 3; c <= 75; ++c) s += static_cast<char>(machine->charAt(c, 25));
+        return s;
+    };
+    const std::string label = "    Main TPL position: ";
+    EXPECT_EQ(row25(), label + std::string(50, '\xb0'));
+    EXPECT_EQ(machine->attrAt(3, 25), 15);
+    for (int k = 0; k < 25; ++k) next();
+    // Block 2 from byte 2046; next byte 2500 is its position 455 of 2047: 10 + 455 / 204.
+    EXPECT_EQ(r.progressValue, 12);
+    EXPECT_EQ(row25(), label + std::string(12, '\xb1') + std::string(38, '\xb0'));
+    r.label = BarLabel::Included;
+    next();
+    EXPECT_EQ(row25().substr(0, 23), "Included TPL position: ");
+    while (!atEnd(r)) next();
+    EXPECT_EQ(r.progressValue, 50);
+
+    // From 51 * 2048 bytes on the step is 0 and the bar stays empty.
+    closeReader(r);
+    r.label = BarLabel::Main;
+    open(hundredByteLines(1100), "BIG.TPL");
+    EXPECT_EQ(r.progressStep, 0);
+    while (!atEnd(r)) next();
+    EXPECT_EQ(r.progressValue, 0);
+    EXPECT_EQ(row25(), label + std::string(50, '\xb0'));
+}
+
+TEST_F(ReaderTest, AFileChangedOnDiskIsReadAgain) {
+    const std::string a = write("A.TPL", "one\r\n");
+    const std::string b = write("B.TPL", "inner\r\n");
+    ASSERT_EQ(openReader(r, a), 0);
+    loadBlock(r);
+    EXPECT_EQ(next(), "one");
+    closeReader(r);
+    ASSERT_EQ(openReader(r, b), 0);
+    loadBlock(r);
+    EXPECT_EQ(next(), "inner");
+    closeReader(r);
+    write("A.TPL", "changed\r\n");
+    ASSERT_EQ(openReader(r, a), 0);
+    loadBlock(r);
+    EXPECT_EQ(next(), "changed");
+    closeReader(r);
+    EXPECT_NE(openReader(r, dir + "/MISSING.TPL"), 0);
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,281 @@
+// The form run end to end on the headless console: defaults, the checks of F9 with their markers
+// and cursor, the interface file, the after-run modes and the function keys.
+#include <gtest/gtest.h>
+
+#include "selector/pick_list.h"
+#include "selector_fixture.h"
+
+namespace vantor::test {
+namespace {
+
+const std::string kLeft = "\u25C4";   // 11h as the PC shows it
+const std::string kRight = "\u25BA";  // 10h
+const std::string kUp = "\u25B2";     // 1Eh
+
+// Fills the form from field 2 on: output name, template name, then the screen slots in order.
+std::string fillForm(const std::string& output, const std::string& tpl, const std::vector<std::string>& slots) {
+    std::string keys = output + "<Tab><Tab>" + tpl + "<Tab><Tab>";
+    for (const std::string& s : slots) keys += s + "<Tab>";
+    return keys;
+}
+
+std::string gifText(const std::vector<std::string>& lines) {
+    std::string t;
+    for (const std::string& l : lines) t += l + "\r\n";
+    return t;
+}
+
+TEST(SelectorForm, FreshFormShowsCurrentDirectoryAndStartsOnTheName) {
+    SelectorSandbox sb("fresh");
+    writeFile(sb.work / "qde$$$$$.tmp", "x\r\n");
+    writeFile(sb.work / "qdp$$$$$.tmp", "y");
+    EXPECT_EQ(sb.run("2", "<F10>"), 0);
+    const Frame& f = sb.frame(1);
+    for (int row : {5, 9, 13}) EXPECT_EQ(f.rowFrom(row, 28), sb.proj.string() + std::string(50 - sb.proj.string().size(), ' ') + "  \u2551") << row;
+    EXPECT_EQ(f.cursor(), "28,6 on");
+    EXPECT_EQ(f.attr(28, 6), 0x70);
+    // F10 deletes both temporary files, in mode 2 too.
+    EXPECT_FALSE(fs::exists(sb.work / "qde$$$$$.tmp"));
+    EXPECT_FALSE(fs::exists(sb.work / "qdp$$$$$.tmp"));
+    EXPECT_FALSE(fs::exists(sb.work / "VNTRC.GIF"));
+}
+
+TEST(SelectorForm, MissingTemplateAndScreensAreAllMarked) {
+    SelectorSandbox sb("missing");
+    makeProject(sb);
+    EXPECT_EQ(sb.run("2", fillForm("DEMO.PRG", "NONE.TPL", {"A", "X", "", "Y"}) + "<F9><F10>"), 0);
+    const Frame& f = sb.lastRead();
+    EXPECT_EQ(f.rowFrom(10, 42).substr(0, 27), kLeft + "Template does not exist.");
+    EXPECT_EQ(f.rowFrom(14, 28).rfind(kRight + " Screen(s) missing", 0), 0u);
+    EXPECT_EQ(f.rowFrom(15, 15).rfind(" " + kRight + "X", 0), 0u);  // slot 2
+    EXPECT_EQ(f.rowFrom(15, 39).rfind(" " + kRight + "Y", 0), 0u);  // slot 4
+    EXPECT_EQ(f.attr(16, 15), 0x0B);
+    EXPECT_EQ(f.rowFrom(15, 3).rfind("  A", 0), 0u);  // an existing screen gets no marker
+    EXPECT_EQ(f.cursor(), "41,15 on");                // the later of the two slots
+    EXPECT_FALSE(fs::exists(sb.work / "VNTRC.GIF"));
+}
+
+TEST(SelectorForm, DuplicateScreensMarkTheLaterSlot) {
+    SelectorSandbox sb("dups");
+    makeProject(sb);
+    writeFile(sb.proj / "CUST.SCR", "c");
+    // Slots 2 and 9 both CUST; the empty slots between them do not count as duplicates.
+    std::vector<std::string> slots = {"A", "CUST", "", "", "", "", "", "", "CUST"};
+    EXPECT_EQ(sb.run("2", fillForm("DEMO.PRG", "T.TPL", slots) + "<F9><F10>"), 0);
+    const Frame& f = sb.lastRead();
+    EXPECT_EQ(f.rowFrom(14, 28).rfind(kRight + kRight + " Duplicate Screen(s)", 0), 0u);
+    EXPECT_EQ(f.rowFrom(16, 27).rfind(kRight + kRight + "CUST", 0), 0u);  // slot 9
+    EXPECT_EQ(f.rowFrom(15, 15).rfind("  CUST", 0), 0u);                  // slot 2
+    EXPECT_EQ(f.cursor(), "29,16 on");
+    EXPECT_FALSE(fs::exists(sb.work / "VNTRC.GIF"));
+}
+
+TEST(SelectorForm, OutputNameNeedsAnExtension) {
+    for (const std::string name : {"DEMO", "DEMO."}) {
+        SelectorSandbox sb("ext");
+        makeProject(sb);
+        EXPECT_EQ(sb.run("2", fillForm(name, "T.TPL", {"A"}) + "<F9><F10>"), 0);
+        const Frame& f = sb.lastRead();
+        EXPECT_EQ(f.rowFrom(6, 42), kLeft + "Must specify an extension." + std::string(11, ' ') + "\u2551") << name;
+        EXPECT_EQ(f.cursor(), "28,6 on") << name;
+        EXPECT_FALSE(fs::exists(sb.work / "VNTRC.GIF")) << name;
+    }
+}
+
+TEST(SelectorForm, ExistingOutputIsOverwrittenOnlyAfterYes) {
+    {
+        SelectorSandbox sb("exists-n");
+        makeProject(sb);
+        writeFile(sb.proj / "DEMO.PRG", "old");
+        EXPECT_EQ(sb.run("2", fillForm("DEMO.PRG", "T.TPL", {"A"}) + "<F9>n<F10>"), 0);
+        const Frame& ask = sb.frames.at(sb.frames.size() - 3);  // the read of the answer
+        EXPECT_EQ(ask.rowFrom(6, 42).rfind(kLeft + "File exists. Overwrite? N", 0), 0u);
+        EXPECT_EQ(ask.cursor(), "67,6 on");
+        const Frame& after = sb.lastRead();
+        EXPECT_EQ(after.rowFrom(6, 40), std::string(40, ' ') + "\u2551");  // the question is gone
+        EXPECT_EQ(after.cursor(), "28,6 on");
+        EXPECT_FALSE(fs::exists(sb.work / "VNTRC.GIF"));
+        EXPECT_EQ(readFile(sb.proj / "DEMO.PRG"), "old");
+    }
+    {
+        SelectorSandbox sb("exists-y");
+        makeProject(sb);
+        writeFile(sb.proj / "DEMO.PRG", "old");
+        // A wrong answer is asked again before Y is taken.
+        EXPECT_EQ(sb.run("2", fillForm("DEMO.PRG", "T.TPL", {"A", "", "B"}) + "<F9>xy"), 88);
+        std::string p = sb.proj.string();
+        std::vector<std::string> lines = {"VNTRC.GIF", p, "DEMO.PRG", p, "T.TPL", p, "A", "", "B"};
+        lines.resize(42);
+        EXPECT_EQ(readFile(sb.work / "VNTRC.GIF"), gifText(lines));
+    }
+}
+
+TEST(SelectorForm, OutputDirectoryErrors) {
+    struct Case {
+        std::string dir;
+        std::string message;
+        std::string cursor;
+    } cases[] = {
+        {"@/nodir", kLeft + "Error in file name", "28,6 on"},  // path not found
+        {"", kUp + "Error in path name", "28,5 on"},            // root: file not found, no such dir ""
+    };
+    for (const Case& c : cases) {
+        SelectorSandbox sb("outdir");
+        makeProject(sb);
+        std::string dir = c.dir;
+        if (dir.rfind("@", 0) == 0) dir = sb.root.string() + dir.substr(1);
+        std::string p = sb.proj.string();
+        writeFile(sb.work / "VNTRC.GIF", gifText({"VNTRC.GIF", dir, "DEMO.PRG", p, "T.TPL", p, "A"}));
+        EXPECT_EQ(sb.run("7", "<F9><F10>"), 0);
+        const Frame& f = sb.lastRead();
+        EXPECT_EQ(f.rowFrom(6, 42).rfind(c.message, 0), 0u) << c.dir << ": " << f.row(6);
+        EXPECT_EQ(f.cursor(), c.cursor) << c.dir;
+        EXPECT_EQ(fs::current_path(), sb.proj);
+        EXPECT_FALSE(fs::exists(sb.work / "qdp$$$$$.tmp"));
+    }
+}
+
+TEST(SelectorForm, GoodFormWritesTheInterfaceFileAndRestoresTheDirectory) {
+    SelectorSandbox sb("good");
+    makeProject(sb);
+    fs::create_directories(sb.root / "out");
+    std::string p = sb.proj.string();
+    std::string out = (sb.root / "out").string();
+    writeFile(sb.work / "VNTRC.GIF", gifText({"VNTRC.GIF", out, "NEW.PRG", p, "T.TPL", p, "", "A", "B"}));
+    EXPECT_EQ(sb.run("7", "<F9>"), 88);
+    std::vector<std::string> lines = {"VNTRC.GIF", out, "NEW.PRG", p, "T.TPL", p, "", "A", "B"};
+    lines.resize(42);
+    EXPECT_EQ(readFile(sb.work / "VNTRC.GIF"), gifText(lines));
+    EXPECT_EQ(fs::current_path(), sb.proj);
+    const Frame& exit = sb.frames.back();
+    EXPECT_EQ(exit.head.rfind("=== exit 88", 0), 0u);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(exit.row(row), "") << row;
+}
+
+TEST(SelectorForm, InterfaceFileThatCannotBeWrittenKeepsTheFormOpen) {
+    SelectorSandbox sb("nowrite");
+    makeProject(sb);
+    fs::remove_all(sb.work);  // the working directory is gone
+    EXPECT_EQ(sb.run("2", fillForm("DEMO.PRG", "T.TPL", {"A"}) + "<F9><F10>"), 0);
+    const Frame& f = sb.lastRead();
+    EXPECT_NE(f.row(25).find("Could not write VNTRC.GIF"), std::string::npos) << f.row(25);
+    EXPECT_EQ(f.head.rfind("=== read", 0), 0u);
+}
+
+TEST(SelectorForm, PreviousChoicesInTheAfterRunModes) {
+    const std::string full = gifText({"VNTRC.GIF", "C:\\OUT", "DEMO.PRG", "C:\\TPL", "T.TPL", "C:\\SCR", "CUST",
+                                      "", std::string(20, 'S')});
+    struct Case {
+        const char* what;
+        std::string gif;
+        std::string row6, row10, row13, row15;  // from column 28 (rows 6, 10, 13) and 5 (row 15)
+    } cases[] = {
+        {"whole file", full, "DEMO.PRG", "T.TPL", "C:\\SCR", "CUST" + std::string(20, ' ') + "SSSSSSSSSS"},
+        {"foreign marker", gifText({"vntrc.gif", "C:\\OUT", "DEMO.PRG"}), "", "", "@", ""},
+        {"truncated", gifText({"VNTRC.GIF", "C:\\OUT", "DEMO.PRG"}), "DEMO.PRG", "", "", ""},
+        {"binary junk", std::string("\x01\x02\xFF\x00junk", 8) + std::string(5000, 'z'), "", "", "@", ""},
+    };
+    for (const Case& c : cases) {
+        for (const std::string mode : {"6", "7"}) {
+            SelectorSandbox sb("prev");
+            writeFile(sb.work / "VNTRC.GIF", c.gif);
+            writeFile(sb.work / "qde$$$$$.tmp", "message\r\n");
+            writeFile(sb.work / "qdp$$$$$.tmp", "data");
+            // Mode 6 asks what to do with the messages first (Esc: neither); the script then runs out.
+            EXPECT_EQ(sb.run(mode, mode == "6" ? "<Esc>" : ""), 3) << c.what;
+            const Frame& f = sb.lastRead();
+            auto field = [&](int row, int col, int width) {
+                std::string s = f.rowFrom(row, col);
+                std::string t = s.substr(0, std::min(s.size(), static_cast<std::size_t>(width)));
+                return t.substr(0, t.find_last_not_of(' ') + 1);
+            };
+            std::string expect13 = c.row13 == "@" ? sb.proj.string() : c.row13;
+            EXPECT_EQ(field(6, 28, 12), c.row6) << c.what << " mode " << mode;
+            EXPECT_EQ(field(10, 28, 12), c.row10) << c.what << " mode " << mode;
+            EXPECT_EQ(field(13, 28, 50), expect13) << c.what << " mode " << mode;
+            EXPECT_EQ(field(15, 5, 68), c.row15) << c.what << " mode " << mode;
+            EXPECT_FALSE(fs::exists(sb.work / "qdp$$$$$.tmp")) << mode;
+            EXPECT_EQ(fs::exists(sb.work / "qde$$$$$.tmp"), mode == "6") << mode;
+        }
+    }
+}
+
+TEST(SelectorForm, RestoreFieldsReadsThePreviousChoicesAgain) {
+    SelectorSandbox sb("restore");
+    writeFile(sb.work / "VNTRC.GIF", gifText({"VNTRC.GIF", "C:\\OUT", "OLD.PRG"}));
+    // Mode 2 starts empty; typing changes the name, F3 brings the stored one back.
+    EXPECT_EQ(sb.run("2", "NEW<F3><F10>"), 0);
+    EXPECT_EQ(sb.frame(1).rowFrom(6, 28).substr(0, 12), std::string(12, ' '));
+    EXPECT_EQ(sb.frame(5).rowFrom(6, 28).substr(0, 12), "OLD.PRG     ");
+    EXPECT_EQ(sb.frame(5).rowFrom(5, 28).substr(0, 8), "C:\\OUT  ");
+    EXPECT_EQ(sb.frame(5).cursor(), "28,6 on");
+}
+
+TEST(SelectorForm, OtherModesRunNoForm) {
+    for (const std::string mode : {"", "3", "22"}) {
+        SelectorSandbox sb("mode");
+        writeFile(sb.work / "qde$$$$$.tmp", "x");
+        writeFile(sb.work / "qdp$$$$$.tmp", "y");
+        EXPECT_EQ(sb.run(mode, ""), 0) << mode;
+        EXPECT_TRUE(fs::exists(sb.work / "qde$$$$$.tmp")) << mode;
+        EXPECT_TRUE(fs::exists(sb.work / "qdp$$$$$.tmp")) << mode;
+        EXPECT_FALSE(fs::exists(sb.work / "VNTRC.GIF")) << mode;
+    }
+}
+
+TEST(SelectorForm, TemplatePickListWithInformationStrip) {
+    SelectorSandbox sb("tplpick");
+    writeFile(sb.proj / "T.TPL", "<<DESCRIPTION Order entry>>\r\n<<LANGUAGE Demo>>\r\nBEGIN\r\n");
+    // From the name field: Tab Tab to the template name, F2, F1 (strip), Enter picks.
+    EXPECT_EQ(sb.run("2", "<Tab><Tab><F2><F1><Enter><F10>"), 0);
+    const Frame& list = sb.frame(4);
+    EXPECT_EQ(list.rowFrom(10, 40).rfind(kLeft, 0), 0u);
+    EXPECT_EQ(list.rowFrom(13, 5), " T.TPL" + std::string(64, ' ') + "\u2502    \u2551");
+    EXPECT_EQ(list.attr(5, 13), 0x70);
+    EXPECT_NE(list.row(16).find(" Use Arrows and " + kLeft + "\u2518 to select, F1 View, Esc to exit "), std::string::npos);
+    const Frame& strip = sb.frame(5);
+    EXPECT_EQ(strip.rowFrom(17, 2).rfind("LANGUAGE:    Demo", 0), 0u);
+    EXPECT_EQ(strip.rowFrom(18, 2).rfind("DESCRIPTION: Order entry  ", 0), 0u);
+    EXPECT_NE(strip.row(20).find(" F1 View Off. Use Arrows and "), std::string::npos);
+    const Frame& after = sb.frame(6);
+    EXPECT_EQ(after.rowFrom(10, 28).rfind("T.TPL", 0), 0u);
+    EXPECT_EQ(after.rowFrom(10, 40).rfind(" ", 0), 0u);  // the triangle is gone
+    EXPECT_EQ(after.row(17), sb.frame(1).row(17));       // strip and list removed
+    EXPECT_EQ(after.row(13), sb.frame(1).row(13));
+    EXPECT_EQ(after.cursor(), "5,15 on");                 // on to the first screen slot
+}
+
+TEST(SelectorForm, ScreensArePickedOneAfterTheOther) {
+    SelectorSandbox sb("scrpick");
+    for (const char* n : {"A.SCR", "B.SCR", "C.SCR"}) writeFile(sb.proj / n, "s");
+    FileListing listing = listFiles(sb.proj.string() + "/*.SCR");
+    ASSERT_EQ(listing.count(), 3);
+    // To slot 1, F2, three picks, Esc.
+    EXPECT_EQ(sb.run("2", "<Tab><Tab><Tab><Tab><F2><Enter><Enter><Enter><Esc><F10>"), 0);
+    EXPECT_EQ(sb.frame(6).rowFrom(15, 4).rfind(kRight, 0), 0u);  // marker left of slot 1
+    EXPECT_EQ(sb.frame(6).cursor(), "5,15 off");
+    EXPECT_EQ(sb.frame(7).rowFrom(15, 16).rfind(kRight, 0), 0u);  // then slot 2
+    const Frame& f = sb.frame(10);
+    for (int i = 0; i < 3; ++i) {
+        std::string name = listing.names[i].substr(0, 1);
+        EXPECT_EQ(f.rowFrom(15, 5 + 12 * i).substr(0, 2), name + " ");
+    }
+    EXPECT_EQ(f.row(8), sb.frame(1).row(8));  // the list is gone
+    EXPECT_EQ(f.cursor(), "41,15 on");        // slot 4 is next
+}
+
+TEST(SelectorForm, ScreenDirectoryThatDoesNotExist) {
+    SelectorSandbox sb("noscrdir");
+    std::string p = sb.proj.string();
+    writeFile(sb.work / "VNTRC.GIF", gifText({"VNTRC.GIF", p, "", p, "", p + "/none"}));
+    // F2 over the screens finds nothing; F9 then misses the template.
+    EXPECT_EQ(sb.run("7", "<Tab><Tab><Tab><F2><Esc><F9><F10>"), 0);
+    // The title is longer than the box: it is cut and stays between the corners.
+    const Frame& list = sb.frame(5);
+    EXPECT_EQ(list.rowFrom(10, 4).rfind("\u2558 No files in " + p, 0), 0u) << list.row(10);
+    EXPECT_EQ(list.rowFrom(10, 75), "\u255B    \u2551");
+    EXPECT_EQ(sb.lastRead().rowFrom(10, 42).rfind(kLeft + "Template does not exist.", 0), 0u);
+}
+
+}  // namespace
+}  // namespace vantor::test
