@@ -1,11 +1,20 @@
 #include "platform/screen_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/cp437.h"
 
 namespace vantor {
+
+std::string screenRowText(const Machine& m, int row, int fromCol, int toCol) {
+    std::string s;
+    if (row < 1 || row > kScreenRows) return s;
+    for (int col = std::max(fromCol, 1); col <= std::min(toCol, kScreenCols); ++col)
+        s += static_cast<char>(m.video[((row - 1) * kScreenCols + col - 1) * 2]);
+    return s;
+}
 
 std::string cursorText(const Machine& m) {
     return "cursor " + std::to_string(m.cursor.col) + "," + std::to_string(m.cursor.row) +

@@ -11,6 +11,8 @@ namespace vantor {
 // The text of one frame: the header line, the 25 rows in UTF-8 as the PC shows them (trailing
 // blanks and NULs removed), and with attrs "--- attrs" and 25 lines of 160 hex digits.
 std::string formatScreenFrame(const Machine& m, const std::string& header, bool attrs);
+// The character bytes (code page 437) of row from fromCol to toCol, for checks of what a screen shows.
+std::string screenRowText(const Machine& m, int row, int fromCol = 1, int toCol = kScreenCols);
 // "cursor C,R on|off", the cursor part of a frame header.
 std::string cursorText(const Machine& m);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The string primitives every template line goes through, many times per line. Positions are
-// 1-based; 0 means "none". The trims and splitWord give views into their argument, so they refuse
-// temporaries.
+// 1-based; 0 means "none". The trims and splitWord give views into their argument: keep the
+// argument alive while the view is used.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,14 +13,11 @@ namespace vantor {
 // Without the leading (trailing) blanks; a blank is a space or a tab.
 std::string_view trimLeading(std::string_view s);
 std::string_view trimTrailing(std::string_view s);
-std::string_view trimLeading(std::string&&) = delete;
-std::string_view trimTrailing(std::string&&) = delete;
 
 // Letters of either case, digits and + - . : ? \ _ make up a word (so C:\TPL\MAIN.TPL is one word).
 bool isWordChar(char c);
 // word = the longest leading run of word characters, rest = everything after it.
 void splitWord(std::string_view s, std::string_view& word, std::string_view& rest);
-void splitWord(std::string&&, std::string_view&, std::string_view&) = delete;
 
 // 1-based position of the first occurrence of pattern in text; 0 when there is none or either is
 // empty. Exact byte comparison.

@@ -79,9 +79,13 @@ int screenOfRecord(long p, int n, const std::uint8_t* counts);
 
 // --- reading the file during the run ---
 
+// The file stays open for the whole run. The records the readers can reach (header, screens and
+// the fields the declared counts place) are also held in memory, because field records are read
+// for nearly every macro of a field loop.
 struct CompiledScreenFile {
     DosHandle handle = kNoHandle;
     CompiledHeader header;
+    std::string records;  // records 0 to n + the declared counts, as far as the file holds them
 };
 
 }  // namespace vantor

@@ -165,12 +165,32 @@ CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir) {
         std::copy(std::begin(r.flags), std::end(r.flags), std::begin(e.flags));
         e.fieldCount = r.fieldCount;
     }
+    reloadCompiledScreens(sd);
     return CompiledOpen::Ok;
+}
+
+void reloadCompiledScreens(ScreenData& sd) {
+    CompiledScreenFile& c = sd.compiled;
+    c.records.clear();
+    if (c.handle == kNoHandle) return;
+    std::size_t want = std::size_t(fieldRecordNumber(sd, std::min(sd.table.count, kScreenSlots) + 1, 0) + 1) * kRecordSize;
+    c.records.resize(want);
+    std::int64_t at = 0;
+    std::size_t total = 0;
+    if (dosSeek(c.handle, 0, 0, at) == 0) {
+        while (total < want) {
+            std::size_t got = 0;
+            if (dosRead(c.handle, c.records.data() + total, want - total, got) != 0 || got == 0) break;
+            total += got;
+        }
+    }
+    c.records.resize(total - total % kRecordSize);
 }
 
 void closeCompiledScreens(ScreenData& sd) {
     if (sd.compiled.handle != kNoHandle) dosClose(sd.compiled.handle);
     sd.compiled.handle = kNoHandle;
+    sd.compiled.records.clear();
 }
 
 long fieldRecordNumber(const ScreenData& sd, int screen, int field) {
@@ -180,9 +200,9 @@ long fieldRecordNumber(const ScreenData& sd, int screen, int field) {
 }
 
 bool readFieldRecord(ScreenData& sd, long p) {
-    std::uint8_t rec[kRecordSize];
-    if (!readRecord(sd.compiled.handle, p, rec)) return false;
-    decodeFieldRecord(rec, sd.record);
+    const std::string& all = sd.compiled.records;
+    if (p < 0 || std::size_t(p) >= all.size() / kRecordSize) return false;
+    decodeFieldRecord(reinterpret_cast<const std::uint8_t*>(all.data()) + std::size_t(p) * kRecordSize, sd.record);
     return true;
 }
 

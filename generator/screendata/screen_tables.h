@@ -141,6 +141,8 @@ constexpr const char* kCompiledDamagedMessage = "  The compiled screen file is d
 // screen record is cut short (the file is closed again).
 CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir);
 void closeCompiledScreens(ScreenData& sd);
+// Reads the records again from the open file: a program started by EXEC may have rewritten it.
+void reloadCompiledScreens(ScreenData& sd);
 // Record number of field f (from 1) of screen s (from 1): n + declared counts before s + f.
 long fieldRecordNumber(const ScreenData& sd, int screen, int field);
 // Reads record p into sd.record. False when the file holds no whole record there (sd.record then

@@ -27,6 +27,8 @@ TEST(AtrTextLines, OnlyCrLfEndsALineAndCtrlZEndsTheText) {
     EXPECT_EQ(allLines("a\nb\rc\r\n"), (V{"a\nb\rc"}));          // lone LF and CR stay in the line
     EXPECT_EQ(allLines("a\r\n\r\nb\x1a" "c\r\n"), (V{"a", "", "b"}));
     EXPECT_EQ(allLines("\x1a" "a\r\n"), V{});
+    EXPECT_EQ(allLines("x\r"), V{"x\r"});
+    EXPECT_EQ(allLines("x\r\x1a\n"), V{"x\r"});
     EXPECT_EQ(allLines("abcdef\r\nxy\r\n", 3), (V{"abc", "xy"}));  // the rest of a long line is skipped
 }
 

@@ -265,6 +265,14 @@ TEST(CompiledScreenReader, ReadsHeaderScreensAndFieldRecordsByPosition) {
     EXPECT_EQ(sd.record.name, "");
     EXPECT_FALSE(readFieldRecord(sd, fieldRecordNumber(sd, 2, 3)));  // past the end
     EXPECT_EQ(sd.record.name, "");                                   // kept what it held
+
+    // A program run in the middle of the generation rewrites the file: reloading sees it.
+    std::string file = d.read("qdp$$$$$.tmp");
+    file.replace(6 * kRecordSize + 17, 3, "\x02Z9");
+    d.write("qdp$$$$$.tmp", file);
+    reloadCompiledScreens(sd);
+    ASSERT_TRUE(readFieldRecord(sd, 6));
+    EXPECT_EQ(sd.record.name, "Z9");
     closeCompiledScreens(sd);
 }
 

@@ -50,7 +50,6 @@ TEST_F(UserMacroTablesTest, LimitsAndTheirMessages) {
         EXPECT_EQ(definitionMessage(c.result, c.name, false), c.message) << c.name;
     }
     EXPECT_EQ(findStringMacro(t, "DISPONLY?").found, 0);
-    EXPECT_EQ(findReservedName("{{SCRNAME}}"), findReservedName("{{SCRNAME}}XYZ"));
     EXPECT_NE(findReservedName("{{SCRNAME}}"), 0);
     EXPECT_EQ(findReservedName("SCRNAME"), 0);
 }

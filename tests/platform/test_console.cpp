@@ -3,38 +3,29 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "platform/screen_log.h"
 
 using namespace vantor;
-
-namespace {
-
-std::string rowText(Machine& m, int row, int from = 1, int to = kScreenCols) {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(m.charAt(c, row));
-    return s;
-}
-
-}  // namespace
 
 TEST(Console, WritesWrapAndScrollInsideTheWindow) {
     Machine m;
     conWindow(m, 10, 5, 14, 6);  // 5 wide, 2 high
     conTextAttr(m, 0x1E);
     conWrite(m, "abcdefgh");
-    EXPECT_EQ(rowText(m, 5, 10, 14), "abcde");
-    EXPECT_EQ(rowText(m, 6, 10, 14), "fgh  ");
+    EXPECT_EQ(screenRowText(m, 5, 10, 14), "abcde");
+    EXPECT_EQ(screenRowText(m, 6, 10, 14), "fgh  ");
     EXPECT_EQ(conWhereX(m), 4);
     EXPECT_EQ(conWhereY(m), 2);
     conWrite(m, "ij");  // fills the last cell: the window scrolls up
-    EXPECT_EQ(rowText(m, 5, 10, 14), "fghij");
-    EXPECT_EQ(rowText(m, 6, 10, 14), "     ");
+    EXPECT_EQ(screenRowText(m, 5, 10, 14), "fghij");
+    EXPECT_EQ(screenRowText(m, 6, 10, 14), "     ");
     EXPECT_EQ(m.attrAt(10, 6), 0x1E);      // the freed line in the current colours
     EXPECT_EQ(m.charAt(9, 5), ' ');        // nothing outside the window
     EXPECT_EQ(m.charAt(15, 5), ' ');
     EXPECT_EQ(m.attrAt(15, 6), 0x07);
     conWrite(m, "xy\bZ\rQ\n");
-    EXPECT_EQ(rowText(m, 5, 10, 14), "QZ   ");  // LF on the bottom row scrolled once more
-    EXPECT_EQ(rowText(m, 6, 10, 14), "     ");
+    EXPECT_EQ(screenRowText(m, 5, 10, 14), "QZ   ");  // LF on the bottom row scrolled once more
+    EXPECT_EQ(screenRowText(m, 6, 10, 14), "     ");
     EXPECT_EQ(conWhereY(m), 2);
 }
 

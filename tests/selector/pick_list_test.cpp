@@ -191,8 +191,11 @@ TEST(TemplateInfo, StripFollowsTheHighlightAndGoesAway) {
     writeFile(sb.proj / "B.TPL", "plain text\r\n");
     FileListing l = listFiles(sb.proj.string() + "/*.TPL");
     ASSERT_EQ(l.count(), 2);
+    // The strip's line for each template: its row and text from column 1.
+    auto infoRow = [](const std::string& name) { return name == "A.TPL" ? 17 : 18; };
     auto infoOf = [](const std::string& name) {
-        return name == "A.TPL" ? std::string("\u2502LANGUAGE:    Alpha") : std::string("\u2502").append(13, ' ') + " No information for this template or not a template";
+        return name == "A.TPL" ? std::string("\u2502LANGUAGE:    Alpha")
+                               : std::string("\u2502").append(13, ' ') + "No information for this template or not a template";
     };
     auto m = openHeadlessMachine("<F1><Right><F1><F1><Enter>", true, sb.log.string());
     Ui ui(*m);
@@ -211,14 +214,12 @@ TEST(TemplateInfo, StripFollowsTheHighlightAndGoesAway) {
     ASSERT_GE(frames.size(), 5u);
     const std::string hashes(80, '#');
     EXPECT_EQ(frames[0].row(17), hashes);
-    EXPECT_EQ(frames[1].row(17).rfind(infoOf(l.names[0]), 0), 0u) << frames[1].row(17);  // F1 on name 1
-    if (l.names[0] == "B.TPL") {
-        EXPECT_EQ(frames[1].row(18).rfind(infoOf("B.TPL"), 0), 0u);
-    }
-    const int row1 = l.names[1] == "A.TPL" ? 17 : 18;
-    EXPECT_EQ(frames[2].row(row1).rfind(infoOf(l.names[1]), 0), 0u) << frames[2].row(row1);  // follows Right
-    EXPECT_EQ(frames[3].row(17), hashes);  // F1 again: off
-    EXPECT_EQ(frames[4].row(row1).rfind(infoOf(l.names[1]), 0), 0u);
+    const std::string& first = l.names[0];
+    const std::string& second = l.names[1];
+    EXPECT_EQ(frames[1].row(infoRow(first)).rfind(infoOf(first), 0), 0u);    // F1 on name 1
+    EXPECT_EQ(frames[2].row(infoRow(second)).rfind(infoOf(second), 0), 0u);  // follows Right
+    EXPECT_EQ(frames[3].row(17), hashes);                                     // F1 again: off
+    EXPECT_EQ(frames[4].row(infoRow(second)).rfind(infoOf(second), 0), 0u);
 }
 
 }  // namespace

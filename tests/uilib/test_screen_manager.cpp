@@ -4,17 +4,12 @@
 
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/screen_log.h"
 #include "uilib/ui.h"
 
 using namespace vantor;
 
 namespace {
-
-std::string rowText(Machine& m, int row, int from = 1, int to = kScreenCols) {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(m.charAt(c, row));
-    return s;
-}
 
 // A screen where every cell differs, so that any cell put back wrongly shows.
 void fillPattern(Machine& m) {
@@ -73,16 +68,16 @@ TEST(ScreenManager, InfoWindowLabelsStandLeftOfTheFigures) {
     // those cells and the one before them are free, and a label stands to their left.
     const std::pair<int, int> figures[] = {{50, 9}, {50, 11}, {50, 12}, {50, 13}, {43, 15}, {43, 16}};
     for (auto [col, row] : figures) {
-        EXPECT_EQ(rowText(m, row, col - 1, col + 7), std::string(9, ' ')) << row;
-        std::string left = rowText(m, row, 14, col - 2);
+        EXPECT_EQ(screenRowText(m, row, col - 1, col + 7), std::string(9, ' ')) << row;
+        std::string left = screenRowText(m, row, 14, col - 2);
         EXPECT_NE(left.find_first_not_of(" .:"), std::string::npos) << row;
         EXPECT_EQ(left.back(), ':') << row;
     }
-    EXPECT_NE(rowText(m, 9).find("IF"), std::string::npos);
-    EXPECT_NE(rowText(m, 11).find("FOR"), std::string::npos);
-    EXPECT_NE(rowText(m, 12).find("REPEAT"), std::string::npos);
-    EXPECT_NE(rowText(m, 15).find("screen"), std::string::npos);
-    EXPECT_NE(rowText(m, 16).find("field"), std::string::npos);
+    EXPECT_NE(screenRowText(m, 9).find("IF"), std::string::npos);
+    EXPECT_NE(screenRowText(m, 11).find("FOR"), std::string::npos);
+    EXPECT_NE(screenRowText(m, 12).find("REPEAT"), std::string::npos);
+    EXPECT_NE(screenRowText(m, 15).find("screen"), std::string::npos);
+    EXPECT_NE(screenRowText(m, 16).find("field"), std::string::npos);
 }
 
 TEST(ScreenManager, SelectWindowFollowsRowAndBorderOptions) {
@@ -108,8 +103,8 @@ TEST(ScreenManager, WaitingWindowsCloseWithTheKeyTheyWaitedFor) {
     std::uint8_t start[kVideoBytes];
     std::memcpy(start, m->video, kVideoBytes);
     sendManagerCommand(ui, "~w=errwin/");
-    EXPECT_NE(rowText(*m, 10).find("1  Show"), std::string::npos);
-    EXPECT_NE(rowText(*m, 11).find("2  Print"), std::string::npos);
+    EXPECT_NE(screenRowText(*m, 10).find("1  Show"), std::string::npos);
+    EXPECT_NE(screenRowText(*m, 11).find("2  Print"), std::string::npos);
     EXPECT_EQ(readManagerKey(ui), 0x0332);
     EXPECT_TRUE(sameScreen(*m, start));
 

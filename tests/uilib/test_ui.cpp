@@ -5,17 +5,12 @@
 
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/screen_log.h"
 #include "uilib/ui.h"
 
 using namespace vantor;
 
 namespace {
-
-std::string rowText(Machine& m, int row, int from = 1, int to = kScreenCols) {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(m.charAt(c, row));
-    return s;
-}
 
 std::string tempPath(const char* name) { return std::string(VANTOR_BINARY_DIR) + "/" + name; }
 
@@ -37,8 +32,8 @@ TEST(WriteAt, WrapsIntoTheNextRowAndStopsAtTheEndOfVideoMemory) {
     EXPECT_EQ(std::memcmp(before, m.video, kVideoBytes), 0);
 
     writeAt(ui, 78, 3, 0x1F, "abcde");
-    EXPECT_EQ(rowText(m, 3, 78, 80), "abc");
-    EXPECT_EQ(rowText(m, 4, 1, 3), "de ");
+    EXPECT_EQ(screenRowText(m, 3, 78, 80), "abc");
+    EXPECT_EQ(screenRowText(m, 4, 1, 3), "de ");
     EXPECT_EQ(m.attrAt(80, 3), 0x1F);
     EXPECT_EQ(m.attrAt(2, 4), 0x1F);
     EXPECT_EQ(m.attrAt(3, 4), 0x07);
@@ -46,7 +41,7 @@ TEST(WriteAt, WrapsIntoTheNextRowAndStopsAtTheEndOfVideoMemory) {
     // Machine::video is followed by other members; a write past the last cell must not reach them.
     std::uint8_t modeBefore = m.videoMode;
     writeAt(ui, 79, 25, 0x70, std::string(300, 'Z'));
-    EXPECT_EQ(rowText(m, 25, 79, 80), "ZZ");
+    EXPECT_EQ(screenRowText(m, 25, 79, 80), "ZZ");
     EXPECT_EQ(m.videoMode, modeBefore);
     EXPECT_EQ(m.cursor.col, 1);
 }
@@ -71,17 +66,17 @@ TEST(MessageLine, ShownCentredAndClearedOnlyWhenShown) {
         if (c.column > 1) {
             EXPECT_EQ(m.charAt(c.column - 1, 25), ' ') << c.length;
         }
-        EXPECT_EQ(rowText(m, 24), std::string(80, ' ')) << "no scroll for " << c.length;
+        EXPECT_EQ(screenRowText(m, 24), std::string(80, ' ')) << "no scroll for " << c.length;
         EXPECT_TRUE(m.cursor.visible());
     }
 
     Machine m;
     Ui ui(m);
     showMessage(ui, std::string(100, 'L'));  // cut to 80
-    EXPECT_EQ(rowText(m, 25), std::string(80, 'L'));
+    EXPECT_EQ(screenRowText(m, 25), std::string(80, 'L'));
     clearMessage(ui);
     EXPECT_FALSE(ui.messageShown);
-    EXPECT_EQ(rowText(m, 25, 1, 79), std::string(79, ' '));
+    EXPECT_EQ(screenRowText(m, 25, 1, 79), std::string(79, ' '));
     EXPECT_EQ(m.charAt(80, 25), 'L');  // the last cell is never written
     EXPECT_EQ(m.attrAt(79, 25), 0x07);
     EXPECT_EQ(m.console.attr, 0x07);
@@ -199,7 +194,7 @@ TEST(InitVideo, AdapterFromModeAndRefusalOfOthers) {
         return 5;
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(rowText(m, 2, 1, 12), "Invalid mode");
+    EXPECT_EQ(screenRowText(m, 2, 1, 12), "Invalid mode");
 }
 
 TEST(ScreenCopies, WholeScreenAndPackedRegions) {
@@ -210,7 +205,7 @@ TEST(ScreenCopies, WholeScreenAndPackedRegions) {
     saveScreen(ui, screen);
     writeAt(ui, 1, 1, 0x07, "xxx");
     restoreScreen(ui, screen);
-    EXPECT_EQ(rowText(m, 1, 1, 3), "top");
+    EXPECT_EQ(screenRowText(m, 1, 1, 3), "top");
 
     writeAt(ui, 10, 3, 0x2A, "ab");
     writeAt(ui, 10, 4, 0x3B, "cd");
@@ -219,8 +214,8 @@ TEST(ScreenCopies, WholeScreenAndPackedRegions) {
     const std::uint8_t packed[8] = {'a', 0x2A, 'b', 0x2A, 'c', 0x3B, 'd', 0x3B};
     EXPECT_EQ(std::memcmp(region, packed, 8), 0);
     restoreRegion(ui, 40, 20, 2, 2, region);
-    EXPECT_EQ(rowText(m, 20, 40, 41), "ab");
-    EXPECT_EQ(rowText(m, 21, 40, 41), "cd");
+    EXPECT_EQ(screenRowText(m, 20, 40, 41), "ab");
+    EXPECT_EQ(screenRowText(m, 21, 40, 41), "cd");
     EXPECT_EQ(m.attrAt(41, 21), 0x3B);
 
     // A region hanging off the screen copies the cells that are on it and nothing else.
@@ -231,7 +226,7 @@ TEST(ScreenCopies, WholeScreenAndPackedRegions) {
     EXPECT_EQ(wide[2], 'z');
     EXPECT_EQ(wide[4], 0);
     restoreRegion(ui, 79, 25, 4, 2, wide);
-    EXPECT_EQ(rowText(m, 25, 79, 80), "yz");
+    EXPECT_EQ(screenRowText(m, 25, 79, 80), "yz");
 }
 
 TEST(DrawBox, FrameCornersAndCentredTitle) {
@@ -252,7 +247,7 @@ TEST(DrawBox, FrameCornersAndCentredTitle) {
     EXPECT_EQ(m.charAt(9, 11), ' ');
     EXPECT_EQ(m.charAt(22, 12), ' ');
     // title from column (10 - 1) + (12 - 4) div 2 = 13 on the bottom edge
-    EXPECT_EQ(rowText(m, 15, 13, 16), " Hi ");
+    EXPECT_EQ(screenRowText(m, 15, 13, 16), " Hi ");
     EXPECT_EQ(m.attrAt(13, 15), 0x70);
     EXPECT_EQ(m.attrAt(17, 15), 0x0F);
     EXPECT_EQ(m.charAt(12, 15), 0xCD);
@@ -262,7 +257,7 @@ TEST(DrawBox, FrameCornersAndCentredTitle) {
     EXPECT_EQ(m.charAt(80, 24), 0xBE);
     EXPECT_EQ(m.charAt(20, 24), 0xCD);
     EXPECT_EQ(m.charAt(22, 24), 'G');  // title from column 0 + (80 - 38) div 2 = 21
-    EXPECT_EQ(rowText(m, 25), std::string(80, ' '));
+    EXPECT_EQ(screenRowText(m, 25), std::string(80, ' '));
 }
 
 TEST(ScreenImage, MissingShortAndFullFiles) {

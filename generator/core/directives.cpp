@@ -1,0 +1,387 @@
+#include "generator/core/directives.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "generator/core/blocks.h"
+#include "generator/core/builtin_macros.h"
+#include "generator/core/conditions.h"
+#include "generator/core/gen_run.h"
+#include "generator/core/generation_screen.h"
+#include "generator/core/include_output.h"
+#include "generator/core/macro_directives.h"
+#include "generator/flow/block_stacks.h"
+#include "generator/flow/messages.h"
+#include "generator/flow/string_primitives.h"
+#include "generator/flow/user_macros.h"
+#include "generator/interact/interact.h"
+#include "generator/screendata/compiled_screen.h"
+#include "generator/screendata/screen_run.h"
+#include "platform/console.h"
+#include "platform/text.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr std::size_t kDelimiterMax = 25;
+constexpr int kIndentMax = 80;
+
+struct Keyword {
+    std::string_view word;
+    int code;
+};
+constexpr Keyword kKeywords[] = {
+    {"ASKFOR", kw::AskFor},       {"DELIMITER", kw::Delimiter}, {"IF", kw::If},
+    {"SET", kw::Set},             {"ADD", kw::Add},             {"SUB", kw::Sub},
+    {"MUL", kw::Mul},             {"DIV", kw::Div},             {"MOD", kw::Mod},
+    {"CLEAR", kw::Clear},         {"INCLUDE", kw::Include},     {"EXEC", kw::Exec},
+    {"EXECP", kw::ExecP},         {"INDENT", kw::Indent},       {"AUTO", kw::Auto},
+    {"REPEAT", kw::Repeat},       {"UNTIL", kw::Until},         {"BEGIN", kw::Begin},
+    {"OUTFILE", kw::OutFile},     {"OUTFILEA", kw::OutFileA},   {"+", kw::Join},
+    {"UPPERLEFT", kw::UpperLeft}, {"SCRTEXT", kw::ScrText},     {"PRINT", kw::Print},
+    {"WARNING", kw::Warning},     {"EXECS", kw::ExecS},         {"GETCOLORTEXT", kw::GetColorText},
+    {"LANGUAGE", kw::HeaderOnly}, {"DESCRIPTION", kw::HeaderOnly},
+};
+
+void statementIgnored(GenRun& run, std::string_view argument) {
+    std::string message = "  ";
+    message += argument;
+    message += " not found. Statement ignored";
+    reportWarning(run, message);
+}
+
+// A numeric argument that is no number: the warning, and the directive does nothing else.
+bool numberOrWarn(GenRun& run, std::string_view argument, double& value) {
+    if (numericArgument(run, argument, value)) return true;
+    statementIgnored(run, argument);
+    return false;
+}
+
+// "first [, second]" as numbers; second keeps its default when it is missing.
+bool twoNumbers(GenRun& run, std::string_view text, double& first, double& second) {
+    std::string_view word, rest;
+    splitWord(text, word, rest);
+    if (!numberOrWarn(run, word, first)) return false;
+    rest = trimLeading(rest);
+    if (!rest.starts_with(",")) return true;
+    return numberOrWarn(run, trimLeading(rest.substr(1)), second);
+}
+
+void indentDirective(GenRun& run, std::string_view text) {
+    OutputState& out = run.out;
+    if (text == "OFF") {
+        out.indentation.clear();
+        out.indentTrimming = false;
+        return;
+    }
+    double n = 0;
+    if (!numberOrWarn(run, text, n)) return;
+    long whole = static_cast<long>(std::trunc(std::fmod(std::trunc(n), 256.0)));
+    if (whole < 0) whole += 256;
+    // The indentation holds at most 80 blanks; larger values are taken as 80.
+    if (whole > kIndentMax) whole = kIndentMax;
+    out.indentation.assign(static_cast<std::size_t>(whole), ' ');
+    out.indentTrimming = true;
+}
+
+void autoDirective(GenRun& run, std::string_view text) {
+    OutputState& out = run.out;
+    if (text == "OFF") {
+        out.numbering = false;
+        return;
+    }
+    double start = 0, step = 10;
+    if (!twoNumbers(run, text, start, step)) return;
+    out.lineCounter = start;
+    out.lineStep = step;
+    out.numbering = true;
+}
+
+void upperLeftDirective(GenRun& run, std::string_view text) {
+    double row = 0, col = 1;
+    if (!twoNumbers(run, text, row, col)) return;
+    run.rowOffset = static_cast<int>(std::trunc(1 - row));
+    run.colOffset = static_cast<int>(std::trunc(1 - col));
+}
+
+void delimiterDirective(GenRun& run, std::string_view argument) {
+    OutputState& out = run.out;
+    if (!out.delimiterArmed) {
+        out.delimiter.clear();
+    } else {
+        std::string_view d = trimLeading(argument);
+        if (d.starts_with("=")) d.remove_prefix(1);
+        d = d.substr(0, d.size() >= 2 ? d.size() - 2 : 0);
+        out.delimiter = cutText(d, kDelimiterMax);
+    }
+    out.delimiterArmed = true;
+    out.disarmRequest = false;
+}
+
+void scrTextDirective(GenRun& run, std::string_view text, std::string& token) {
+    double n = 0;
+    if (!numericArgument(run, text, n)) {
+        statementIgnored(run, text);
+        token.assign(text);
+        return;
+    }
+    if (!loadScreenDesign(run)) fatalError(run, "  No screens defined in the system");
+    double row = std::trunc(n) + run.rowOffset;
+    token = " ";
+    if (row < 1 || row > 24 || run.design.cells.size() < 24 * 160) return;
+    std::string line(80, ' ');
+    const char* cells = run.design.cells.data() + (static_cast<int>(row) - 1) * 160;
+    for (int c = 0; c < 80; ++c) line[std::size_t(c)] = cells[c * 2] == 0 ? ' ' : cells[c * 2];
+    std::string_view shown = trimTrailing(line);
+    if (!shown.empty()) token.assign(shown);
+}
+
+void beginDirective(GenRun& run, std::string_view text) {
+    if (run.beginDone) return;
+    run.beginDone = true;
+    ScreenData& sd = run.screens;
+    if (!text.empty()) {
+        runLanguageModule(run, std::string(text));
+    } else if (prepareScreens(run.workDir, run.m.batch) == 2) {
+        run.messageStage = MessageStage::Prepared;
+        fatalStop(run);
+    }
+    run.messageStage = MessageStage::Prepared;
+    switch (openCompiledScreens(sd, run.workDir)) {
+    case CompiledOpen::Missing:
+        fatalError(run, kCompiledMissingMessage);
+    case CompiledOpen::Damaged:
+        fatalError(run, kCompiledDamagedMessage);
+    case CompiledOpen::Ok:
+        break;
+    }
+    if (sd.compiled.header.status == 2) fatalStop(run);
+    if (sd.compiled.header.status == 1) run.warningWritten = true;
+    if (int err = openMessageFileForAppend(run); err != 0) {
+        conWindow(run.m, 1, 1, kScreenCols, kScreenRows);
+        std::string text = std::to_string(err) + " could not create the error file.";
+        conWriteLine(run.m, text);
+        if (run.m.batch) std::fprintf(stderr, "%s\n", text.c_str());
+        fatalStop(run);
+    }
+    freeScreenTables(sd.fields);
+    run.fieldCursor = kNoNode;
+    if (sd.table.count > 0) {
+        // BEGIN loads the first screen but leaves the current screen and field numbers at 0.
+        int index = sd.current.index;
+        makeScreenCurrent(run, 1);
+        sd.current.index = index;
+        firstField(run);
+        if (run.fieldCursor != kNoNode) readCurrentFieldRecord(run, sd.fields.node[std::size_t(run.fieldCursor)].number);
+    }
+}
+
+// Codes of the fixed-token directives of the built-in table.
+void fixedTokenDirective(GenRun& run, int code, TokenPlace& place) {
+    OutputState& out = run.out;
+    switch (code) {
+    case 3: endforDirective(run, place); break;
+    case 5: elseDirective(run, place); break;
+    case 6: endifDirective(run); break;
+    case 7: startSingleStep(run); break;
+    case 8: run.singleStep = false; break;
+    case 9: out.noFeed = false; break;
+    case 60: loopDirective(run, true, place); break;
+    case 61: loopDirective(run, false, place); break;
+    case 62: out.noFeed = true; break;
+    case 63: out.commentPending = true; break;
+    case 64: out.commentPending = out.inComment = false; break;
+    case 65: drawSeparator(run); break;
+    case 66:
+        if (!run.singleStep && !run.displayOff) switchDisplayOff(run);
+        break;
+    case 67:
+        if (run.displayOff) switchDisplayOn(run);
+        break;
+    default: break;  // FOR EACH forms come as keywords; "<<IF" alone is no whole token
+    }
+    place.token.clear();
+}
+
+void runKeywordDirective(GenRun& run, int code, std::string_view argument, std::string_view writtenArgument,
+                         TokenPlace& place) {
+    OutputState& out = run.out;
+    out.directiveFlag = true;
+    std::string& token = place.token;
+    std::string_view text = plainArgument(argument);
+    // The token is replaced by nothing unless the directive gives it a value (SCRTEXT).
+    std::string scratch;
+    switch (code) {
+    case kw::ForScr: forOneDirective(run, false, argument, place); break;
+    case kw::ForFld: forOneDirective(run, true, argument, place); break;
+    case kw::ForEachScr: forEachDirective(run, false, argument, place); break;
+    case kw::ForEachFld: forEachDirective(run, true, argument, place); break;
+    case kw::AskFor: askForDirective(run, std::string(writtenArgument)); break;
+    case kw::Delimiter: delimiterDirective(run, argument); break;
+    case kw::If: ifDirective(run, argument, place); break;
+    case kw::Set: setDirective(run, writtenArgument); break;
+    case kw::Add:
+    case kw::Sub:
+    case kw::Mul:
+    case kw::Div:
+    case kw::Mod: arithmeticDirective(run, code, argument); break;
+    case kw::Clear: clearDirective(run, argument); break;
+    case kw::Include: includeDirective(run, text, place); break;
+    case kw::Exec: execDirective(run, ExecKind::Exec, std::string(plainArgument(writtenArgument))); break;
+    case kw::ExecP: execDirective(run, ExecKind::ExecPause, std::string(plainArgument(writtenArgument))); break;
+    case kw::ExecS: execDirective(run, ExecKind::ExecSilent, std::string(plainArgument(writtenArgument))); break;
+    case kw::Indent: indentDirective(run, text); break;
+    case kw::Auto: autoDirective(run, text); break;
+    case kw::Repeat: repeatDirective(run, place); break;
+    case kw::Until: untilDirective(run, argument); break;
+    case kw::Begin: beginDirective(run, text); break;
+    case kw::OutFile: outFileDirective(run, text, false); break;
+    case kw::OutFileA: outFileDirective(run, text, true); break;
+    case kw::Join: out.join = true; break;
+    case kw::UpperLeft: upperLeftDirective(run, text); break;
+    case kw::ScrText:
+        out.directiveFlag = false;
+        scrTextDirective(run, text, scratch);
+        token = scratch;
+        return;
+    case kw::Print: printOnSeparator(run, text); break;
+    case kw::Warning:
+        reportWarning(run, argument.substr(0, argument.size() >= 2 ? argument.size() - 2 : 0));
+        break;
+    case kw::GetColorText: getColorTextDirective(run, argument); break;
+    default: break;  // LANGUAGE, DESCRIPTION: only the selector reads them
+    }
+    token.clear();
+}
+
+// The keyword directive the token holds, if any: its code, with the argument after the keyword.
+int findKeyword(std::string_view upper, std::size_t& argumentAt) {
+    bool angle = upper.starts_with("<<");
+    std::string_view body = trimLeading(upper.substr(2));
+    if (!angle && !(body.starts_with("DELIMITER") || body.starts_with("SCRTEXT"))) return 0;
+    std::string_view word, rest;
+    splitWord(body, word, rest);
+    int code = 0;
+    if (word == "FOR") {
+        std::string_view second, third, after;
+        splitWord(trimLeading(rest), second, after);
+        if (second == "SCR" || second == "FLD") {
+            code = second == "SCR" ? kw::ForScr : kw::ForFld;
+            rest = after;
+        } else if (second == "EACH") {
+            splitWord(trimLeading(after), third, after);
+            if (third == "SCR" || third == "FLD") {
+                code = third == "SCR" ? kw::ForEachScr : kw::ForEachFld;
+                rest = after;
+            }
+        }
+    } else {
+        code = keywordCode(word);
+    }
+    argumentAt = static_cast<std::size_t>(rest.data() - upper.data());
+    return code;
+}
+
+// The text between the delimiters with its blanks removed, for tokens of more than five characters.
+std::string_view tightName(std::string_view upper, std::string& buffer) {
+    if (upper.size() <= 5) return upper;
+    std::string_view inner = trimTrailing(trimLeading(upper.substr(2, upper.size() - 4)));
+    buffer.assign(upper.substr(0, 2));
+    buffer.append(inner);
+    buffer.append(upper.substr(upper.size() - 2));
+    return buffer;
+}
+
+}  // namespace
+
+int keywordCode(std::string_view word) {
+    for (const Keyword& k : kKeywords)
+        if (k.word == word) return k.code;
+    return 0;
+}
+
+std::string_view plainArgument(std::string_view argument) {
+    std::string_view a = argument.substr(0, argument.size() >= 2 ? argument.size() - 2 : 0);
+    return trimTrailing(trimLeading(a));
+}
+
+std::string macroArgument(GenRun& run, std::string_view argument) {
+    std::string name = "{{";
+    name += argument;
+    name += "}}";
+    for (std::size_t i = 2; i + 2 < name.size(); ++i) name[i] = upperChar(name[i]);
+    if (int code = findBuiltin(name); code != 0 && !isFixedTokenDirective(code)) return expandBuiltin(run, code, name);
+    if (const std::string* value = stringMacroValue(run.userMacros, argument)) return *value;
+    return std::string(argument);
+}
+
+bool numericArgument(GenRun& run, std::string_view argument, double& value) {
+    if (argument.empty()) {
+        value = 0;
+        return true;
+    }
+    return parseReal(macroArgument(run, argument), value);
+}
+
+void dispatchToken(GenRun& run, TokenPlace& place) {
+    OutputState& out = run.out;
+    std::string& token = place.token;
+    std::string& written = run.tokenWritten;
+    std::string& upper = run.tokenUpper;
+    written = token;
+    upper = token;
+    for (char& c : upper) c = upperChar(c);
+
+    if (out.inComment && upper != "*>>") {
+        token.clear();
+        return;
+    }
+    if (upper.find("LIST WITH") != std::string::npos) {
+        out.directiveFlag = out.lineEndFlag = true;
+        expandBuiltin(run, kListWithCode, written, token);
+        return;
+    }
+    std::size_t argumentAt = 0;
+    if (int code = findKeyword(upper, argumentAt); code != 0) {
+        std::string_view argument = std::string_view(upper).substr(argumentAt);
+        std::string_view writtenArgument = std::string_view(written).substr(argumentAt);
+        runKeywordDirective(run, code, argument, writtenArgument, place);
+        return;
+    }
+    std::string tight;
+    std::string_view name = tightName(upper, tight);
+    if (int code = findBuiltin(name); code != 0) {
+        out.directiveFlag = out.lineEndFlag = true;
+        if (isFixedTokenDirective(code))
+            fixedTokenDirective(run, code, place);
+        else
+            expandBuiltin(run, code, written, token);
+        return;
+    }
+    std::string_view inner = name.size() >= 4 ? name.substr(2, name.size() - 4) : std::string_view();
+    inner = trimTrailing(trimLeading(inner));
+    if (const std::string* value = stringMacroValue(run.userMacros, inner)) {
+        token = *value;
+        return;
+    }
+    bool truth = false;
+    if (booleanMacroValue(run.userMacros, cutText(inner, kMacroNameLength), truth)) {
+        token = truth ? "TRUE" : "FALSE";
+        return;
+    }
+    std::string_view flag = inner.substr(0, inner.find('.'));
+    if (findFlagName(flag) != 0) {
+        token = evaluateCondition(run, inner) ? "TRUE" : "FALSE";
+        return;
+    }
+    out.directiveFlag = false;
+    if (written.size() >= 4) {
+        token = written;
+        token.replace(0, 2, "**");
+        token.replace(token.size() - 2, 2, "**");
+    }
+}
+
+}  // namespace vantor

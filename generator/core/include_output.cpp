@@ -1,0 +1,139 @@
+#include "generator/core/include_output.h"
+
+#include "generator/core/directives.h"
+#include "generator/core/gen_run.h"
+#include "generator/core/generation_screen.h"
+#include "generator/flow/messages.h"
+#include "platform/bios.h"
+#include "platform/dos_files.h"
+#include "uilib/ui.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr std::size_t kOutputChunk = 64 * 1024;
+
+[[noreturn]] void diskFull(GenRun& run) {
+    run.output.buffer.clear();
+    sendManagerCommand(run.ui, "~w=diskfull,nowait/");
+    waitAnyKey(run.m);
+    fatalError(run, "  Disk full or disk write error");
+}
+
+// A name that holds no directory or drive gets the directory in front.
+bool hasDirectory(std::string_view name) {
+    return name.find_first_of("\\/:") != std::string_view::npos;
+}
+
+}  // namespace
+
+int createOutputFile(GenRun& run, std::string_view path) {
+    run.output.buffer.clear();
+    run.output.buffer.reserve(kOutputChunk);
+    return dosCreate(path, run.output.handle);
+}
+
+void flushOutput(GenRun& run) {
+    OutputFile& f = run.output;
+    if (f.handle == kNoHandle || f.buffer.empty()) return;
+    int err = dosWrite(f.handle, f.buffer.data(), f.buffer.size());
+    f.buffer.clear();
+    if (err != 0) diskFull(run);
+}
+
+void writeOutput(GenRun& run, std::string_view text) {
+    OutputFile& f = run.output;
+    if (f.handle == kNoHandle) return;
+    f.buffer.append(text);
+    if (f.buffer.size() >= kOutputChunk) flushOutput(run);
+}
+
+int closeOutputFile(GenRun& run) {
+    OutputFile& f = run.output;
+    if (f.handle == kNoHandle) return 0;
+    f.buffer.push_back(26);
+    flushOutput(run);
+    int err = dosClose(f.handle);
+    f.handle = kNoHandle;
+    return err;
+}
+
+void closeOutputQuietly(GenRun& run) {
+    OutputFile& f = run.output;
+    if (f.handle == kNoHandle) return;
+    if (!f.buffer.empty()) (void)dosWrite(f.handle, f.buffer.data(), f.buffer.size());
+    f.buffer.clear();
+    (void)dosClose(f.handle);
+    f.handle = kNoHandle;
+}
+
+std::string directiveFileName(GenRun& run, std::string_view argument, std::string_view dir) {
+    std::string name = macroArgument(run, argument);
+    if (!hasDirectory(name)) name.insert(0, dir);
+    std::string single;
+    single.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 1 < name.size() && name[i + 1] == '\\') ++i;
+        single += name[i];
+    }
+    return single;
+}
+
+void includeDirective(GenRun& run, std::string_view text, TokenPlace& place) {
+    std::string name = directiveFileName(run, text, run.gif.templateDir);
+    if (!nameHasDot(name)) name += ".TPL";
+    DosHandle probe = kNoHandle;
+    if (dosOpenRead(name, probe) != 0) fatalError(run, "  Cannot find include file " + name);
+    dosClose(probe);
+    if (!place.rest.empty()) {
+        // The rest of this line comes back after the include file; its first line continues it.
+        stepBack(run.reader, place.restBack);
+        place.rest.clear();
+        run.out.restOfLine = true;
+    }
+    if (static_cast<int>(run.includes.size()) >= kMaxIncludes)
+        fatalError(run, "  Cannot nest more then " + std::to_string(kMaxIncludes) + " levels of Include files deep");
+    run.includes.push_back(IncludeEntry{run.templatePath, currentMark(run.reader), run.depths});
+    closeReader(run.reader);
+    if (openReader(run.reader, name) != 0) fatalError(run, "  Cannot find include file " + name);
+    run.reader.label = BarLabel::Included;
+    loadBlock(run.reader);
+    run.templatePath = name;
+    run.depths = BlockDepths{};
+    drawTemplateBar(run, "Template (Include): ", name);
+}
+
+void returnFromInclude(GenRun& run) {
+    IncludeEntry entry = std::move(run.includes.back());
+    run.includes.pop_back();
+    run.templatePath = std::move(entry.templatePath);
+    run.depths = entry.depths;
+    if (run.includes.empty()) run.reader.label = BarLabel::Main;
+    closeReader(run.reader);
+    // The including file was open a moment ago; should it have gone meanwhile, the run cannot go on.
+    if (openReader(run.reader, run.templatePath) != 0) fatalError(run, "  Cannot find include file " + run.templatePath);
+    loadBlock(run.reader);
+    seek(run.reader, entry.resume, true);
+    drawTemplateBar(run, "Template: ", run.templatePath);
+}
+
+void outFileDirective(GenRun& run, std::string_view text, bool append) {
+    std::string name = directiveFileName(run, text, run.gif.outputDir);
+    if (closeOutputFile(run) != 0)
+        reportWarning(run, "  Could not close output file " + run.outputPath + ". It maybe incomplete.");
+    OutputFile& f = run.output;
+    if (append) {
+        if (openForAppending(name, f.handle) != 0 && dosCreate(name, f.handle) != 0) {
+            f.handle = kNoHandle;
+            fatalError(run, "  Cannot append to file " + name);
+        }
+    } else if (createOutputFile(run, name) != 0) {
+        f.handle = kNoHandle;
+        fatalError(run, "  Cannot open output file " + name);
+    }
+    run.outputPath = name;
+    drawOutputBar(run, "Output (alternate) ", name);
+}
+
+}  // namespace vantor
