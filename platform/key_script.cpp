@@ -1,34 +1,18 @@
 #include "platform/key_script.h"
 
-
 #include "platform/cp437.h"
 
 namespace vantor {
 
 namespace {
 
-struct ScriptName {
-    const char* name;
-    KeyCode code;
-};
-
-constexpr ScriptName kScriptNames[] = {
-    {"Enter", key::Enter}, {"Esc", key::Esc},     {"Tab", key::Tab},     {"S-Tab", key::ShiftTab},
-    {"BS", key::Backspace}, {"Up", key::Up},      {"Down", key::Down},   {"Left", key::Left},
-    {"Right", key::Right}, {"Home", key::Home},   {"End", key::End},     {"PgUp", key::PgUp},
-    {"PgDn", key::PgDn},   {"Ins", key::Ins},     {"Del", key::Del},     {"F1", key::F1},
-    {"F2", key::F2},       {"F3", key::F3},       {"F4", key::F4},       {"F5", key::F5},
-    {"F6", key::F6},       {"F7", key::F7},       {"F8", key::F8},       {"F9", key::F9},
-    {"F10", key::F10},     {"Space", key::Space}, {"lt", 0x333C},
-};
-
+// The named keys, and "lt" for a literal "<".
 bool lookUpName(const std::string& name, KeyCode& code) {
-    for (const ScriptName& n : kScriptNames)
-        if (name == n.name) {
-            code = n.code;
-            return true;
-        }
-    return false;
+    if (name == "lt") {
+        code = keyForChar('<');
+        return true;
+    }
+    return keyForName(name, code);
 }
 
 // "after N" with N a decimal count of polls.

@@ -69,4 +69,13 @@ std::string keyName(KeyCode k) {
     return {};
 }
 
+bool keyForName(std::string_view name, KeyCode& code) {
+    for (const NamedKey& n : kNamedKeys)
+        if (name == n.name) {
+            code = n.code;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace vantor

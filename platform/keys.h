@@ -2,6 +2,7 @@
 // BIOS keyboard codes: scan code in the high byte, character in the low byte.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vantor {
 
@@ -46,5 +47,8 @@ KeyCode keyForChar(std::uint8_t ch);
 
 // Name of a key for messages and tests ("F1", "S-Tab", "a"); empty for an unnamed code.
 std::string keyName(KeyCode k);
+// The key of a name as keyName gives it for the named keys (Enter, Esc, Tab, S-Tab, BS, the
+// arrows, Home, End, PgUp, PgDn, Ins, Del, F1 to F10, Space); false for any other name.
+bool keyForName(std::string_view name, KeyCode& code);
 
 }  // namespace vantor

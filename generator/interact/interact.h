@@ -13,8 +13,9 @@ struct GenRun;
 
 // --- ASKFOR ---
 
-// ASKFOR: the directive token as written (case kept, both delimiters included).
-void askForDirective(GenRun& run, const std::string& token);
+// ASKFOR: the text after the keyword as written (case kept, the closing delimiter still on). The
+// whole token as written is the run's tokenWritten.
+void askForDirective(GenRun& run, const std::string& writtenArgument);
 
 // The choices of one question: at most 256, each at most 10 characters.
 constexpr int kChoiceSlots = 256;
@@ -49,8 +50,8 @@ std::string inputWindow(Ui& ui, std::string_view prompt, std::string text);
 // --- EXEC family and language modules ---
 
 enum class ExecKind { Exec, ExecPause, ExecSilent };
-// EXEC, EXECP, EXECS with their argument as written (case kept), still ending with the closing
-// delimiter: a macro name (looked up upper-cased) or a command, which runs with its case kept.
+// EXEC, EXECP, EXECS with their argument as written (case kept), the closing delimiter removed: a
+// macro name (looked up upper-cased) or a command, which runs with its case kept.
 void execDirective(GenRun& run, ExecKind kind, const std::string& argument);
 
 // BEGIN with a language name: starts the language module; on a start failure the message file is

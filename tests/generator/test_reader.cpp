@@ -96,10 +96,8 @@ TEST_F(ReaderTest, CtrlZIsDroppedOnlyAtTheEndOfTheFile) {
     data += std::string(6, '\x1a');  // bytes 2041..2046, the end of block 1
     data += "b\xff" "c\r\n\xff\r\nend\x1a\x1a\x1a";
     open(data);
-    EXPECT_EQ(next(), std::string(255, 'a'));
-    for (int i = 0; i < 6; ++i) next();  // 7 * 255 = 1785 ... the rest of the a's
-    std::string rest = next();
-    EXPECT_EQ(rest, std::string(2040 - 7 * 255, 'a') + std::string(6, '\x1a') + "b\xff" "c");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(next(), std::string(255, 'a'));  // 8 * 255 = 2040
+    EXPECT_EQ(next(), std::string(6, '\x1a') + "b\xff" "c");
     EXPECT_EQ(next(), "\xff");
     EXPECT_EQ(next(), "end");
     EXPECT_FALSE(r.lineEndedByCrLf);

@@ -1,0 +1,137 @@
+#include "generator/core/line_processing.h"
+
+#include <cmath>
+
+#include "generator/core/builtin_macros.h"
+#include "generator/core/directives.h"
+#include "generator/core/gen_run.h"
+#include "generator/core/generation_screen.h"
+#include "generator/core/include_output.h"
+#include "generator/flow/messages.h"
+#include "generator/flow/string_primitives.h"
+
+namespace vantor {
+
+namespace {
+
+// A macro whose value holds itself would be expanded for ever.
+constexpr int kMaxReplacements = 1000;
+
+bool isBlankText(std::string_view s) { return trimTrailing(s).empty(); }
+
+void writePiece(GenRun& run, std::string_view text, bool lineEnd) {
+    OutputState& out = run.out;
+    out.atLineStart = false;
+    if (out.indentTrimming || out.continuation) text = trimLeading(text);
+    std::string_view prefix;
+    std::string used;
+    if (out.delimiterArmed) {
+        used.swap(out.delimiter);
+        prefix = used;
+    }
+    if (out.disarmRequest) out.delimiterArmed = false;
+    if (!out.continuation) {
+        writeOutput(run, out.indentation);
+        showOutputText(run, out.indentation, false);
+    }
+    writeOutput(run, prefix);
+    writeOutput(run, text);
+    if (lineEnd) writeOutput(run, "\r\n");
+    if (!run.displayOff) {
+        showOutputText(run, prefix, false);
+        showOutputText(run, text, lineEnd);
+    }
+    if (lineEnd) {
+        out.atLineStart = true;
+        out.join = false;
+        out.continuation = false;
+    } else if (out.join) {
+        out.join = false;
+        out.continuation = true;
+    } else {
+        out.continuation = false;
+    }
+}
+
+}  // namespace
+
+void writeOutputText(GenRun& run, std::string_view text) { writePiece(run, text, false); }
+void writeOutputLine(GenRun& run, std::string_view text) { writePiece(run, text, true); }
+
+void processLine(GenRun& run) {
+    std::string& line = run.currentLine;
+    std::string& before = run.lineBefore;
+    std::string& token = run.lineToken;
+    std::string& rest = run.lineRest;
+    OutputState& out = run.out;
+    std::size_t lengthAsRead = line.size();
+    int replacements = 0;
+    for (;;) {
+        out.restOfLine = false;
+        std::size_t start = 0, end = 0;
+        if (!findToken(line, false, start, end)) fatalError(run, "  Unrecognizable format of macro/directive");
+        if (start == 0) return;
+        std::size_t from = start - 1, length = end - start + 2;
+        before.assign(line, 0, from);
+        token.assign(line, from, length);
+        rest.assign(line, from + length, std::string::npos);
+
+        if (token == "<<*") {
+            std::size_t close = rest.find("*>>");
+            if (close == std::string::npos)
+                rest.clear();
+            else
+                rest.erase(0, close);
+        } else if (token == "*>>" && out.inComment) {
+            before.clear();
+        }
+
+        // The reader can give back no more than the line it delivered.
+        std::size_t back = std::min(rest.size(), lengthAsRead);
+        int column = static_cast<int>(lengthAsRead > rest.size() ? lengthAsRead - rest.size() : 0);
+        TokenPlace place{token, rest, static_cast<int>(back) + 2, column};
+        dispatchToken(run, place);
+
+        if (out.restOfLine && !atEnd(run.reader)) {
+            readLine(run.reader, rest);
+            out.restOfLine = false;
+            lengthAsRead = rest.size();
+            replacements = 0;
+        }
+        if (before.size() + token.size() + rest.size() > kMaxLine) {
+            std::string joined = "  " + before + token + rest;
+            fatalRecord(run, {fatalHeader(run), joined, "  This line would exceed the limit of 255 characters per line."});
+        }
+        if (!token.empty() && ++replacements > kMaxReplacements) fatalError(run, "  Macro expansion does not end");
+        line.assign(before);
+        line.append(token);
+        line.append(rest);
+    }
+}
+
+void writeProcessedLine(GenRun& run) {
+    OutputState& out = run.out;
+    if (out.inComment) return;
+    const std::string& line = run.currentLine;
+    bool blank = isBlankText(line);
+    bool written = !(out.directiveFlag && blank);
+    if (out.atLineStart && out.numbering && written) {
+        std::string number = formatWhole(out.lineCounter);
+        number += ' ';
+        writeOutput(run, number);
+        showOutputText(run, number, false);
+        out.lineCounter += out.lineStep;
+        out.atLineStart = false;
+    }
+    if (written) {
+        bool lineEnd = !(out.noFeed || out.join) && (!out.directiveFlag || out.lineEndFlag);
+        writePiece(run, line, lineEnd);
+    }
+    if (out.commentPending) {
+        // The comment opened on this line goes on over the following lines.
+        out.commentPending = false;
+        out.inComment = true;
+    }
+}
+
+}  // namespace vantor

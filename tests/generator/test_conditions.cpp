@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "generator/core/conditions.h"
+#include "test_builtins_fixture.h"
+
+namespace vantor {
+namespace {
+
+using testing::RunFixture;
+
+class ConditionsTest : public RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        addScreen("CUST");
+        addScreen("ORD");
+        run.screens.table.entry[1].flags[sflag::Required - 1] = 1;
+        run.screens.table.entry[2].flags[sflag::DispOnly - 1] = 1;
+        run.screens.current.index = 1;
+        addField(3, 4, [](FieldNode& f) { f.type = 'I'; });
+        field = &addField(2, 5, [](FieldNode& f) {
+            f.type = 'S';
+            f.required = 'Y';
+            f.validation = 3;
+            f.listOrFile = "COLORS";
+            f.user1 = "u";
+        });
+        defineStringMacro(run.userMacros, "X", "5");
+        defineStringMacro(run.userMacros, "N", "NOTES");
+        defineBooleanMacro(run.userMacros, "B", true);
+    }
+    FieldNode* field = nullptr;
+};
+
+TEST_F(ConditionsTest, ComparisonsNamesAndNegation) {
+    struct Case {
+        const char* text;
+        bool value;
+    } cases[] = {
+        {"3<12", true},          // numbers
+        {"A3<A12", false},       // texts compare byte by byte
+        {"abc = ABC", true},     // upper-cased for the comparison
+        {"X>4", true},           // a user string macro's value
+        {"X=5>>", true},         // the directive's closing delimiter goes
+        {"2>=3", false},         // ">=" acts as ">" with the "=" in the left operand
+        {"REQUIRED?", true},
+        {"NOT REQUIRED?", false},
+        {"NOTREQUIRED?", false},  // NOT at the start still negates
+        {"N=NOTES", true},        // NOT inside a word is text
+        {"ANNOTATE=ANNOTATE", true},
+        {"X = 5 NOT", false},     // NOT as a word of its own
+        {"STRING?", true},
+        {"NUMBER?", false},
+        {"LISTCHECK?", true},
+        {"VALIDATE?", true},
+        {"USER1?", true},
+        {"USER2?", false},
+        {"REQUIRED?.FLD", true},
+        {"REQUIRED?.SCR", true},   // screen 1's summary
+        {"DISPONLY?.SCR", false},
+        {"DISPONLY?.SYS", true},   // any screen's summary
+        {"TRUE", true},
+        {"FALSE", false},
+        {"TRUE?", true},
+        {"FALSE?", false},
+        {"B", true},
+        {"NOT B", false},
+        {"TRUE?=TRUE", true},      // flags as operands become TRUE / FALSE
+    };
+    for (const Case& c : cases) EXPECT_EQ(evaluateCondition(run, c.text), c.value) << c.text;
+    EXPECT_FALSE(run.warningWritten);
+}
+
+TEST_F(ConditionsTest, AnUnknownNameIsAWarningAndFalse) {
+    EXPECT_FALSE(evaluateCondition(run, "NOSUCHNAME"));
+    EXPECT_TRUE(reported("  Variable not found"));
+    EXPECT_TRUE(run.warningWritten);
+}
+
+TEST_F(ConditionsTest, WithoutAFieldOnlyYesAnswers) {
+    run.fieldCursor = kNoNode;
+    run.yesAnswer = true;
+    EXPECT_FALSE(evaluateCondition(run, "STRING?"));
+    EXPECT_FALSE(evaluateCondition(run, "REQUIRED?"));
+    EXPECT_TRUE(evaluateCondition(run, "YES?"));
+    EXPECT_TRUE(evaluateCondition(run, "YES?.SYS"));
+    run.yesAnswer = false;
+    EXPECT_FALSE(evaluateCondition(run, "YES?"));
+}
+
+TEST_F(ConditionsTest, FlagTableIsSearchedByHalving) {
+    for (int n = 1; n <= kFlagCount; ++n) EXPECT_EQ(findFlagName(flagName(n)), n) << flagName(n);
+    EXPECT_EQ(findFlagName("REQUIRED"), 0);
+    EXPECT_EQ(findFlagName("required?"), 0);
+    std::string name = "INTEGER?";
+    EXPECT_TRUE(testFlagName(run, name));
+    EXPECT_EQ(name, "FALSE");
+    name = "false?";
+    EXPECT_FALSE(testFlagName(run, name));
+    EXPECT_EQ(name, "false");
+}
+
+}  // namespace
+}  // namespace vantor

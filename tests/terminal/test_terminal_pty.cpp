@@ -1,0 +1,353 @@
+// The terminal backend on a pseudo-terminal: frames as an emulator shows them, keys typed,
+// throttling, the small-terminal notice, handing the terminal to a child and getting it back,
+// and the terminal restored however the process ends.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/machine.h"
+#include "platform/terminal.h"
+#include "vterm_screen.h"
+
+namespace vantor {
+namespace {
+
+struct Pty {
+    int master = -1, slave = -1;
+    explicit Pty(int cols = 80, int rows = 25) {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty() {
+        if (master >= 0) close(master);
+        if (slave >= 0) close(slave);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    // Everything the backend has written so far.
+    std::string drain() {
+        std::string out;
+        char buf[8192];
+        for (;;) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) {
+                out.append(buf, static_cast<std::size_t>(n));
+                continue;
+            }
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) break;
+        }
+        return out;
+    }
+    void type(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // The backend has read all that was typed.
+    bool inputTaken() const {
+        int n = 0;
+        return ioctl(slave, FIONREAD, &n) == 0 && n == 0;
+    }
+    termios modes() const {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t;
+    }
+    void resize(int cols, int rows) {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master, TIOCSWINSZ, &ws);
+    }
+};
+
+TerminalOptions testOptions(bool signals = false, bool query = false) {
+    TerminalOptions o;
+    o.term = "xterm-256color";
+    o.handleSignals = signals;
+    o.queryTerminal = query;
+    return o;
+}
+
+void fillPattern(Machine& m, int seed) {
+    for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
+        m.video[i * 2] = static_cast<std::uint8_t>(i + seed);
+        m.video[i * 2 + 1] = static_cast<std::uint8_t>(i * 5 + seed);
+    }
+}
+
+bool rawMode(const termios& t) { return !(t.c_lflag & (ICANON | ECHO | ISIG)) && !(t.c_iflag & (ICRNL | IXON)); }
+
+TEST(TerminalPty, FramesShowVideoMemoryAndFinishRestores) {
+    Pty pty;
+    Machine m;
+    termios before = pty.modes();
+    m.backend = openTerminalBackendOn(m, pty.slave, false, testOptions());
+    ASSERT_TRUE(m.backend);
+    EXPECT_TRUE(rawMode(pty.modes()));
+    VtScreen vt;
+    fillPattern(m, 0);
+    m.cursor.col = 30;
+    m.cursor.row = 12;
+    m.backend->present(m);
+    vt.feed(pty.drain());
+    EXPECT_TRUE(vt.altScreen);
+    EXPECT_TRUE(screenMatches(vt, m.video, 3, true));
+    EXPECT_EQ(vt.cursor().col, 29);
+
+    // One cell and the colour of another: a few bytes, and the screen still right.
+    m.charAt(80, 25) = 'Z';
+    m.attrAt(1, 1) = 0x4E;
+    m.backend->present(m);
+    std::string small = pty.drain();
+    EXPECT_LT(small.size(), 80u);
+    vt.feed(small);
+    EXPECT_TRUE(screenMatches(vt, m.video, 3, true));
+
+    m.backend->bell(m);
+    EXPECT_EQ(pty.drain(), "\a");
+
+    m.cursor.startLine = 0x20;  // hidden at exit: shown again afterwards
+    m.backend->finish(m, 0);
+    vt.feed(pty.drain());
+    EXPECT_FALSE(vt.altScreen);
+    EXPECT_TRUE(vt.cursorVisible);
+    termios after = pty.modes();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST(TerminalPty, NotATerminalGivesNoBackend) {
+    Machine m;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_FALSE(openTerminalBackendOn(m, fds[1], false, testOptions()));
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(TerminalPty, KeysTyped) {
+    Pty pty;
+    Machine m;
+    m.backend = openTerminalBackendOn(m, pty.slave, false, testOptions());
+    ASSERT_TRUE(m.backend);
+    Backend& b = *m.backend;
+    pty.type("\x1bOP\xc3\xa9\r\x7f\x1b[[A");
+    for (KeyCode want : {key::F1, KeyCode(0x0082), key::Enter, key::Backspace, key::F1}) EXPECT_EQ(b.readKey(m), want);
+    // A lone Esc comes after the short timeout, not after the next key.
+    pty.type("\x1b");
+    EXPECT_EQ(b.readKey(m), key::Esc);
+    // A sequence split across two reads is one key.
+    pty.type("\x1b[2");
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pty.type("1~");
+    });
+    EXPECT_EQ(b.readKey(m), key::F10);
+    later.join();
+
+    EXPECT_FALSE(b.keyWaiting(m));
+    pty.type("a");
+    bool waiting = false;
+    for (int i = 0; i < 2000 && !waiting; ++i) {
+        waiting = b.keyWaiting(m);
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(b.keyWaiting(m)) << "polling does not take the key";
+    KeyCode k = 0;
+    EXPECT_TRUE(b.pauseKey(m, k));
+    EXPECT_EQ(k, 0x1E61);
+
+    pty.type("abc");
+    while (!pty.inputTaken()) b.keyWaiting(m);
+    b.discardKeys(m);
+    pty.type("x");
+    EXPECT_EQ(b.readKey(m), 0x2D78);
+    b.finish(m, 0);
+}
+
+TEST(TerminalPty, SynchronizedOutputOnceTheTerminalSaysSo) {
+    Pty pty;
+    Machine m;
+    m.backend = openTerminalBackendOn(m, pty.slave, false, testOptions(false, true));
+    ASSERT_TRUE(m.backend);
+    EXPECT_NE(pty.drain().find("\x1b[?2026$p"), std::string::npos) << "the query is sent";
+    m.backend->present(m);
+    EXPECT_EQ(pty.drain().find("\x1b[?2026h"), std::string::npos);
+    pty.type("\x1b[?2026;2$yz");
+    EXPECT_EQ(m.backend->readKey(m), 0x2C7A) << "the answer is no key";
+    m.charAt(5, 5) = 'Q';
+    m.backend->present(m);
+    std::string frame = pty.drain();
+    EXPECT_EQ(frame.rfind("\x1b[?2026h", 0), 0u) << frame;
+    m.backend->finish(m, 0);
+}
+
+TEST(TerminalPty, ChangesAreThrottledAndTheFirstAfterAPauseShowsAtOnce) {
+    Pty pty;
+    Machine m;
+    m.backend = openTerminalBackendOn(m, pty.slave, false, testOptions());
+    ASSERT_TRUE(m.backend);
+    m.backend->present(m);
+    pty.drain();
+
+    auto start = std::chrono::steady_clock::now();
+    std::string sent;
+    for (int i = 0; i < 200000; ++i) {
+        m.charAt(1 + i % 80, 3) = static_cast<std::uint8_t>('a' + i % 26);
+        m.changed();
+        if (i % 1000 == 0) sent += pty.drain();
+    }
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    sent += pty.drain();
+    std::size_t frames = 0;
+    for (std::size_t p = sent.find("\x1b[?25l"); p != std::string::npos; p = sent.find("\x1b[?25l", p + 1)) ++frames;
+    EXPECT_LE(frames, static_cast<std::size_t>(ms / 33 + 2)) << ms << " ms";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    m.charAt(1, 1) = '#';
+    m.changed();
+    EXPECT_FALSE(pty.drain().empty()) << "an isolated change is drawn at once";
+    m.charAt(2, 1) = '#';
+    m.changed();
+    EXPECT_TRUE(pty.drain().empty()) << "the next one waits for the frame interval";
+    m.backend->present(m);
+    EXPECT_FALSE(pty.drain().empty());
+    m.backend->finish(m, 0);
+}
+
+TEST(TerminalPty, TooSmallShowsANoticeUntilLargeEnough) {
+    Pty pty(60, 20);
+    Machine m;
+    m.backend = openTerminalBackendOn(m, pty.slave, false, testOptions(true));
+    ASSERT_TRUE(m.backend);
+    fillPattern(m, 3);
+    m.backend->present(m);
+    std::string shown = pty.drain();
+    EXPECT_NE(shown.find("Vantor needs a terminal of at least 80 x 25; this one is 60 x 20"), std::string::npos);
+    EXPECT_EQ(shown.find('\x03'), std::string::npos) << "no frame while too small";
+    pty.type("a");  // typed blind: dropped
+    while (!pty.inputTaken()) m.backend->keyWaiting(m);
+    pty.resize(80, 25);
+    raise(SIGWINCH);  // the pty belongs to no session of ours, so the kernel does not send it
+    pty.type("b");
+    EXPECT_EQ(m.backend->readKey(m), 0x3062);
+    VtScreen vt;
+    vt.feed(pty.drain());
+    EXPECT_TRUE(screenMatches(vt, m.video, 3, true));
+    m.backend->finish(m, 0);
+}
+
+TEST(TerminalPty, ChildProgramGetsTheTerminalAndTheScreenComesBack) {
+    Pty pty;
+    Machine m;
+    m.backend = openTerminalBackendOn(m, pty.slave, false, testOptions());
+    ASSERT_TRUE(m.backend);
+    VtScreen vt;
+    fillPattern(m, 9);
+    m.backend->present(m);
+    vt.feed(pty.drain());
+    m.backend->suspend(m);
+    vt.feed(pty.drain());
+    EXPECT_FALSE(vt.altScreen);
+    EXPECT_FALSE(rawMode(pty.modes()));
+    EXPECT_TRUE(pty.modes().c_lflag & ICANON);
+    vt.feed("child output\r\n");
+    m.backend->resume(m);
+    vt.feed(pty.drain());
+    EXPECT_TRUE(vt.altScreen);
+    EXPECT_TRUE(rawMode(pty.modes()));
+    EXPECT_TRUE(screenMatches(vt, m.video, 3, true));
+    m.backend->finish(m, 0);
+}
+
+TEST(TerminalPty, LostTerminalEndsTheProgramWithCode3) {
+    Pty pty;
+    Machine m;
+    m.backend = openTerminalBackendOn(m, pty.slave, false, testOptions());
+    ASSERT_TRUE(m.backend);
+    close(pty.master);
+    pty.master = -1;
+    int code = runProgram(m, [](Machine& mm) { return static_cast<int>(mm.backend->readKey(mm)); });
+    EXPECT_EQ(code, 3);
+}
+
+// In a child process: the terminal on the pty, then the way it ends.
+enum class Ending { Terminate, Abort, Segfault, Hangup, InterruptWhileChildRuns };
+
+TEST(TerminalPty, SignalsAndCrashesRestoreTheTerminal) {
+    struct Case {
+        const char* what;
+        Ending ending;
+        int signal;  // the signal the process must die of; 0: any failure; -1: exit code 7
+    };
+    const Case cases[] = {
+        {"SIGTERM", Ending::Terminate, SIGTERM},
+        {"SIGHUP", Ending::Hangup, SIGHUP},
+        {"abort", Ending::Abort, SIGABRT},
+        {"segmentation fault", Ending::Segfault, 0},  // under the address sanitizer it exits instead
+        {"SIGINT while a child program runs is the child's", Ending::InterruptWhileChildRuns, -1},
+    };
+    for (const Case& c : cases) {
+        Pty pty;
+        termios before = pty.modes();
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Machine m;
+            m.backend = openTerminalBackendOn(m, pty.slave, false, testOptions(true));
+            if (!m.backend) _exit(20);
+            m.charAt(1, 1) = 'X';
+            m.backend->present(m);
+            switch (c.ending) {
+                case Ending::Terminate: raise(SIGTERM); break;
+                case Ending::Hangup: raise(SIGHUP); break;
+                case Ending::Abort: abort();
+                case Ending::Segfault: {
+                    volatile int* nowhere = nullptr;
+                    *nowhere = 1;
+                    break;
+                }
+                case Ending::InterruptWhileChildRuns:
+                    m.backend->suspend(m);
+                    raise(SIGINT);
+                    m.backend->resume(m);
+                    m.backend->finish(m, 0);
+                    _exit(7);
+            }
+            _exit(21);
+        }
+        // Read while it runs: a crash report may fill the pty otherwise.
+        std::string out;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) out += pty.drain();
+        out += pty.drain();
+        if (c.signal > 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.what << " status " << status;
+        } else if (c.signal == 0) {
+            EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << c.what << " status " << status;
+        }
+        EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << c.what << ": alternate screen left";
+        EXPECT_NE(out.find("\x1b[?7h"), std::string::npos) << c.what << ": auto-wrap back";
+        termios after = pty.modes();
+        EXPECT_EQ(after.c_lflag, before.c_lflag) << c.what;
+        EXPECT_EQ(after.c_iflag, before.c_iflag) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vantor
