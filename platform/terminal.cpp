@@ -24,7 +24,7 @@ namespace {
 constexpr long long kFrameMs = 33;    // about 30 frames a second
 constexpr long long kEscapeMs = 30;   // a lone Esc: nothing more came in this time
 constexpr long long kPollMs = 2;      // keyWaiting looks at the terminal at most this often
-constexpr int kChangesPerClock = 16;  // changed() reads the clock every so many calls
+constexpr int kChangesPerClock = 8;   // changed() during a burst reads the clock this seldom
 
 long long nowMs() {
     timespec ts{};
@@ -133,10 +133,13 @@ public:
     }
 
     void changed(Machine& m) override {
-        bool wasDirty = dirty_;
+        // The first change after a frame looks at the clock at once (so a lone change shows
+        // without delay); during a burst only every few changes do, as the clock is the main cost
+        // of a change. What a burst leaves undrawn is drawn by the next change, poll, read or exit.
+        bool burst = dirty_;
         dirty_ = true;
-        if (wasDirty && ++changeCalls_ < kChangesPerClock) return;
-        changeCalls_ = 0;
+        if (burst && ++changesUnclocked_ < kChangesPerClock) return;
+        changesUnclocked_ = 0;
         if (nowMs() - lastFrameMs_ >= kFrameMs) draw(m);
     }
 
@@ -319,7 +322,7 @@ private:
     bool dirty_ = true;
     bool tooSmall_ = false;
     bool suspendRequested_ = false;
-    int changeCalls_ = 0;
+    int changesUnclocked_ = 0;
     long long lastFrameMs_ = -1000;
     long long lastPollMs_ = -1000;
     long long lastByteMs_ = 0;

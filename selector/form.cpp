@@ -116,10 +116,11 @@ void showField(Selector& s, int field) {
 
 namespace {
 
-const std::string kUseArrows = std::string(" Use Arrows and ") + "\x11\xD9";
-
-// The pick list's title for the template list and the screen list.
-std::string viewTitle() { return kUseArrows + " to select, F1 View, Esc to exit "; }
+// The pick list's title; the template and screen lists also offer F1.
+std::string listTitle(bool withView) {
+    return std::string(" Use Arrows and \x11\xD9") +
+           (withView ? " to select, F1 View, Esc to exit " : " to select, Esc to exit ");
+}
 
 // F2 over the application or the template fields: pick a file name for field 2 or 4.
 void pickFileName(Selector& s, bool tpl) {
@@ -151,7 +152,7 @@ void pickFileName(Selector& s, bool tpl) {
         hideCursor(s.ui);
         sendManagerCommand(s.ui, "~w=blankcmd,nowait/");
         writeAt(s.ui, 40, markRow, 0x0B, "\x11");
-        call.title = tpl ? viewTitle() : kUseArrows + " to select, Esc to exit ";
+        call.title = listTitle(tpl);
         call.view = tpl ? ViewKind::TemplateInfo : ViewKind::None;
         std::string picked = pickFromList(s.ui, s.pick, listing, call);
         sendManagerCommand(s.ui, "~c=last/");
@@ -191,7 +192,7 @@ void pickScreens(Selector& s) {
     if (listing.count() > 0) {
         sendManagerCommand(s.ui, "~w=blankcmd,nowait/");
         windowOpen = true;
-        call.title = viewTitle();
+        call.title = listTitle(true);
         call.view = ViewKind::ScreenPreview;
         for (;;) {
             int slot = s.form.current - 5;

@@ -30,6 +30,12 @@ struct ImageBuilder {
     void run(int col, int row, int count, std::uint8_t ch, std::uint8_t attr) {
         for (int i = 0; i < count; ++i) put(col + i, row, ch, attr);
     }
+    // A frame line: its left end, count fill characters, its right end.
+    void edge(int col, int row, std::uint8_t left, int count, std::uint8_t fill, std::uint8_t right) {
+        put(col, row, left, kFrameAttr);
+        run(col + 1, row, count, fill, kFrameAttr);
+        put(col + count + 1, row, right, kFrameAttr);
+    }
     // A key name in its key colour followed by its meaning.
     void keyLabel(int col, int row, std::string_view keyName, std::string_view meaning) {
         text(col, row, keyName, kKeyAttr);
@@ -46,23 +52,15 @@ ScreenImage buildFormImage() {
     for (int row = 1; row <= 24; ++row) b.run(1, row, 80, ' ', kPlainAttr);
 
     // Outer double frame with the title bar.
-    b.put(1, 1, 0xC9, kFrameAttr);
-    b.run(2, 1, 78, 0xCD, kFrameAttr);
-    b.put(80, 1, 0xBB, kFrameAttr);
-    b.put(1, 3, 0xCC, kFrameAttr);
-    b.run(2, 3, 78, 0xCD, kFrameAttr);
-    b.put(80, 3, 0xB9, kFrameAttr);
+    b.edge(1, 1, 0xC9, 78, 0xCD, 0xBB);
+    b.edge(1, 3, 0xCC, 78, 0xCD, 0xB9);
     for (int row : {2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}) {
         b.put(1, row, 0xBA, kFrameAttr);
         b.put(80, row, 0xBA, kFrameAttr);
     }
     constexpr std::string_view title = "Vantor V2.00 - Program Generator";
     b.text(1 + (80 - static_cast<int>(title.size())) / 2, 2, title, kTitleAttr);
-    for (int row : {7, 11}) {
-        b.put(1, row, 0xC7, kFrameAttr);
-        b.run(2, row, 78, 0xC4, kFrameAttr);
-        b.put(80, row, 0xB6, kFrameAttr);
-    }
+    for (int row : {7, 11}) b.edge(1, row, 0xC7, 78, 0xC4, 0xB6);
 
     // The three steps, their labels and the field areas.
     b.text(3, 4, "1) Name the application to generate:", kLabelAttr);
@@ -80,19 +78,13 @@ ScreenImage buildFormImage() {
         for (int k = 0; k < 6; ++k) b.run(5 + k * 12, row, 8, ' ', kFieldAttr);
 
     // The key bar box in the bottom corner.
-    b.put(15, 21, 0xD6, kFrameAttr);
-    b.run(16, 21, 63, 0xC4, kFrameAttr);
-    b.put(79, 21, 0xB7, kFrameAttr);
-    b.put(1, 22, 0xC8, kFrameAttr);
-    b.run(2, 22, 13, 0xCD, kFrameAttr);
-    b.put(15, 22, 0xBA, kFrameAttr);
+    b.edge(15, 21, 0xD6, 63, 0xC4, 0xB7);
+    b.edge(1, 22, 0xC8, 13, 0xCD, 0xBA);
     b.put(79, 22, 0xBA, kFrameAttr);
     b.put(80, 22, 0xBC, kFrameAttr);
     b.put(15, 23, 0xBA, kFrameAttr);
     b.put(79, 23, 0xBA, kFrameAttr);
-    b.put(15, 24, 0xD3, kFrameAttr);
-    b.run(16, 24, 63, 0xC4, kFrameAttr);
-    b.put(79, 24, 0xBD, kFrameAttr);
+    b.edge(15, 24, 0xD3, 63, 0xC4, 0xBD);
     b.keyLabel(17, 22, "F1", "Help");
     b.keyLabel(33, 22, "F2", "Select from list");
     b.keyLabel(57, 22, "F3", "Restore fields");

@@ -256,6 +256,8 @@ std::string pickFromList(Ui& ui, PickListState& st, const FileListing& listing, 
         st.keepOnScreen = false;
         return std::string();
     }
+    // A state kept from a longer listing must not point past this one.
+    st.current = std::clamp(st.current, 1, l.count);
     for (;;) {
         highlight(ui, l, listing, st.current, st.firstShown, kHighlightAttr);
         KeyCode k = readKey(ui);

@@ -92,12 +92,12 @@ struct Edit {
     int x() const { return column + p - 1; }
     void cursorToX() { biosSetCursorPos(ui.m, x(), row); }
 
-    // The whole text from the field's start, in the current colours, with the cursor hidden; never
-    // past the screen's last cell.
+    // The field's positions, in the current colours, with the cursor hidden. A text longer than the
+    // field (the generator's may hold 255 characters) keeps its tail but does not spill over the
+    // screen around the field.
     void writeText() {
         hideCursor(ui);
-        int room = (kScreenRows - row) * kScreenCols + (kScreenCols - column + 1);
-        writeAt(ui, column, row, ui.m.console.attr, cutText(text, static_cast<std::size_t>(std::max(room, 0))));
+        writeAt(ui, column, row, ui.m.console.attr, cutText(text, static_cast<std::size_t>(width)));
         biosSetCursorPos(ui.m, column, row);
     }
 

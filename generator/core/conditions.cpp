@@ -158,8 +158,9 @@ bool testFlagName(GenRun& run, std::string& name) {
         name = value ? "TRUE" : "FALSE";
         return true;
     }
-    const std::string upper = upperCase(name);
-    if (upper == "TRUE?" || upper == "FALSE?") name.pop_back();
+    // The loops' own condition is "TRUE?" with a scope: it is true, though no flag.
+    const std::string upper = upperCase(bare);
+    if (upper == "TRUE?" || upper == "FALSE?") name = bare.substr(0, bare.size() - 1);
     return false;
 }
 

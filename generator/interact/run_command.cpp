@@ -1,6 +1,13 @@
 // EXEC, EXECP, EXECS and the language module of BEGIN: another program runs while the generator
 // waits, and the generation screen comes back as it was.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,44 @@ std::string programFile(const std::string& systemPath) {
     return host;
 }
 
+constexpr const char* kPauseText = "Press any key to return to the generator ...";
+
+// The pause on the terminal as the program left it: the text after its output, then one key read
+// with the line discipline off. False when there is no terminal to pause on.
+bool pauseOnTerminal(const char* text) {
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    termios saved{};
+    if (tcgetattr(fd, &saved) != 0) {
+        ::close(fd);
+        return false;
+    }
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &raw);
+    std::string_view t = text;
+    while (!t.empty()) {
+        ssize_t n = ::write(fd, t.data(), t.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        t.remove_prefix(static_cast<std::size_t>(n));
+    }
+    char c;
+    ssize_t got;
+    do {
+        got = ::read(fd, &c, 1);
+    } while (got < 0 && errno == EINTR);
+    // A key that sends a sequence (an arrow, F1) is one key: the rest of it goes too.
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 30) > 0 && ::read(fd, &c, 1) > 0) {
+    }
+    tcsetattr(fd, TCSANOW, &saved);
+    ::close(fd);
+    return got == 1;
+}
+
 }  // namespace
 
 void runCommand(GenRun& run, bool languageModule, const std::string& command, bool pause, bool silent,
@@ -36,6 +81,7 @@ void runCommand(GenRun& run, bool languageModule, const std::string& command, bo
     std::memcpy(saved, m.video, sizeof saved);
     int col = 1, row = 1;
     biosGetCursorPos(m, col, row);
+    bool waitForKey = pause && !silent;
 
     if (!silent) {
         biosScrollUp(m, 0, 1, 1, kScreenCols, kScreenRows, 0x02);
@@ -46,6 +92,15 @@ void runCommand(GenRun& run, bool languageModule, const std::string& command, bo
     if (!command.empty()) {
         // The program sees every file as generated so far.
         flushOutput(run);
+        // On a real terminal what the program printed is only in view while the terminal is still
+        // handed to it, so EXECP keeps it handed over through the pause; startProgram would take it
+        // back at once.
+        std::unique_ptr<Backend> held;
+        if (waitForKey && !m.headless && m.backend) {
+            held = std::move(m.backend);
+            held->present(m);
+            held->suspend(m);
+        }
         ProgramResult r;
         if (languageModule) {
             std::string program = programFile(languageModulePath(run.gif.templateDir, command));
@@ -56,6 +111,11 @@ void runCommand(GenRun& run, bool languageModule, const std::string& command, bo
             bool interactive = upperCase(command) == "COMMAND";
             r = runShellCommand(m, programPath, command, interactive);
         }
+        if (held) {
+            if (r.dosError == 0 && pauseOnTerminal(kPauseText)) waitForKey = false;
+            m.backend = std::move(held);
+            m.backend->resume(m);
+        }
         if (r.dosError != 0) {
             std::string head = fatalHeader(run);
             std::string line = (languageModule ? "  <<BEGIN>> Error: " : "  <<EXEC>> Error: ") + dosErrorReason(r.dosError);
@@ -64,8 +124,8 @@ void runCommand(GenRun& run, bool languageModule, const std::string& command, bo
         }
     }
 
-    if (pause && !silent) {
-        conWrite(m, "Press any key to return to the generator ...");
+    if (waitForKey) {
+        conWrite(m, kPauseText);
         waitAnyKey(m);
     }
     std::memcpy(m.video, saved, sizeof saved);
@@ -87,7 +147,18 @@ void runLanguageModule(GenRun& run, const std::string& language) {
     // A compiled screen file left by an earlier run must not pass for the module's work.
     std::string compiled = run.workDir + kCompiledFileName;
     if (dosFileExists(compiled)) (void)dosDelete(compiled);
+    std::string messages = run.workDir + kMessageFileName;
+    std::string screenList;
+    bool listRead = readWholeFile(messages, screenList) == 0;
     runCommand(run, true, language, false, true, std::string());
+    // A module that did nothing at all left the screen list where its messages belong; the viewer
+    // would show that list as messages, so the file then holds only the failure.
+    std::string after;
+    if (!dosFileExists(compiled) && listRead && readWholeFile(messages, after) == 0 && after == screenList) {
+        std::string head = fatalHeader(run);
+        std::string line = "  " + run.currentLine;
+        fatalFreshRecord(run, {head, line, kCompiledMissingMessage});
+    }
 }
 
 }  // namespace vantor

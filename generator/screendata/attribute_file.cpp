@@ -22,9 +22,20 @@ void closeTextLines(TextLines& t) {
     t.handle = kNoHandle;
 }
 
+std::size_t readUpTo(DosHandle h, void* buf, std::size_t n) {
+    std::size_t total = 0;
+    while (total < n) {
+        std::size_t got = 0;
+        if (dosRead(h, static_cast<char*>(buf) + total, n - total, got) != 0 || got == 0) break;
+        total += got;
+    }
+    return total;
+}
+
 namespace {
 
-// Makes at least one character available; false at the end of the data.
+// Makes at least one character available; false at the end of the text. A Ctrl-Z cuts the data
+// where it stands, so that the line scan only looks for line ends.
 bool fill(TextLines& t) {
     if (t.pos < t.len) return true;
     if (t.ended) return false;
@@ -42,50 +53,42 @@ bool fill(TextLines& t) {
         t.error = dosRead(t.handle, t.buf, sizeof t.buf, got);
         t.len = t.error == 0 ? got : 0;
     }
+    if (const void* z = t.len ? std::memchr(t.data, kCtrlZ, t.len) : nullptr) {
+        t.len = std::size_t(static_cast<const char*>(z) - t.data);
+        t.ended = true;  // nothing after this load
+    }
     if (t.len == 0) t.ended = true;
     return t.len > 0;
-}
-
-// The next character of the text; false at its end (a Ctrl-Z ends it for good).
-bool peekChar(TextLines& t, char& c) {
-    if (!fill(t)) return false;
-    c = t.data[t.pos];
-    if (c == kCtrlZ) {
-        t.ended = true;
-        t.pos = t.len = 0;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
 
 bool readTextLine(TextLines& t, std::string& line, std::size_t max) {
     line.clear();
-    char c;
-    if (!peekChar(t, c)) return false;
-    // Whole runs of the buffer up to the next CR or Ctrl-Z at a time.
-    while (fill(t)) {
+    if (!fill(t)) return false;
+    // Whole runs of the buffer up to the next CR at a time.
+    auto keep = [&](const char* from, std::size_t n) {
+        if (line.size() <= max) line.append(from, std::min(n, max + 1 - line.size()));
+    };
+    for (;;) {
         const char* from = t.data + t.pos;
-        const char* end = t.data + t.len;
-        const char* q = from;
-        while (q < end && *q != '\r' && *q != kCtrlZ) ++q;
-        if (line.size() <= max) line.append(from, std::min<std::size_t>(std::size_t(q - from), max + 1 - line.size()));
-        t.pos += std::size_t(q - from);
-        if (q == end) continue;
-        if (*q == kCtrlZ) {
-            t.ended = true;
-            t.pos = t.len = 0;
-            break;
+        std::size_t avail = t.len - t.pos;
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', avail));
+        std::size_t n = cr ? std::size_t(cr - from) : avail;
+        keep(from, n);
+        t.pos += n;
+        if (!cr) {
+            if (!fill(t)) break;
+            continue;
         }
         ++t.pos;  // the CR: a line end only when LF follows
-        char d;
-        if (peekChar(t, d) && d == '\n') {
+        if (fill(t) && t.data[t.pos] == '\n') {
             ++t.pos;
             cutTo(line, max);
             return true;
         }
-        if (line.size() <= max) line.push_back('\r');
+        keep("\r", 1);
+        if (!fill(t)) break;
     }
     cutTo(line, max);
     return t.error == 0;

@@ -33,6 +33,9 @@ void textLinesOf(TextLines& t, std::string_view text);
 // Opens the file for reading (0 or the DOS error of the open).
 int openTextLines(TextLines& t, std::string_view path);
 void closeTextLines(TextLines& t);
+// Reads until n bytes are in buf, the file ends or a read fails; the number of bytes read.
+std::size_t readUpTo(DosHandle h, void* buf, std::size_t n);
+
 // The next line, cut to max characters. False at the end of the text or after a read error (the
 // line is then empty; t.error tells which).
 bool readTextLine(TextLines& t, std::string& line, std::size_t max);

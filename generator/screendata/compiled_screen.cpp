@@ -80,9 +80,10 @@ void decodeFieldRecord(const std::uint8_t* rec, FieldRecord& f) {
 }
 
 std::string chainKey(std::uint16_t dbfNumber, std::string_view name, std::size_t baseLength) {
-    char num[16];
-    std::snprintf(num, sizeof num, "%5u", unsigned(dbfNumber));
-    return std::string(num) + cutText(name, baseLength);
+    std::string key = "     ";  // a 16-bit number never needs more than five digits
+    for (int i = 4; i >= 0 && (i == 4 || dbfNumber > 0); --i, dbfNumber = std::uint16_t(dbfNumber / 10))
+        key[std::size_t(i)] = char('0' + dbfNumber % 10);
+    return key + cutText(name, baseLength);
 }
 
 int screenOfRecord(long p, int n, const std::uint8_t* counts) {

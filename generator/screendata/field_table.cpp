@@ -86,11 +86,16 @@ void removeFieldNode(FieldTable& t, int row, int column) {
 }
 
 void freeScreenTables(FieldTable& t) {
-    for (int r = 1; r <= kFieldRows; ++r)
-        while (t.rowHead[std::size_t(r)] != kNoNode) {
-            const FieldNode& n = t.node[std::size_t(t.rowHead[std::size_t(r)])];
-            removeFieldNode(t, n.row, n.column);
-        }
+    // Every node goes back at once: what taking them out one by one would leave, without
+    // renumbering the rest of the table after each.
+    for (std::int16_t i = t.first; i != kNoNode;) {
+        FieldNode& n = t.node[std::size_t(i)];
+        std::int16_t next = n.next;
+        n.rowLink = n.next = n.previous = kNoNode;
+        t.pool[std::size_t(t.free++)] = i;
+        i = next;
+    }
+    t.rowHead.fill(kNoNode);
     t.counter = 1;
     t.first = t.last = kNoNode;
 }

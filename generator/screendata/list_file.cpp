@@ -65,13 +65,7 @@ bool findListRecord(std::string_view workDir, std::string_view listName, ListRec
     std::uint8_t rec[kListRecordSize];
     bool found = false;
     for (;;) {
-        std::size_t total = 0;
-        while (total < kListRecordSize) {
-            std::size_t got = 0;
-            if (dosRead(h, rec + total, kListRecordSize - total, got) != 0 || got == 0) break;
-            total += got;
-        }
-        if (total < kListRecordSize) break;
+        if (readUpTo(h, rec, kListRecordSize) < kListRecordSize) break;
         // Lengths are taken no larger than their fields, whoever wrote the file.
         std::string name(reinterpret_cast<const char*>(rec + 1), std::min<std::size_t>(rec[0], 8));
         if (name != want) continue;

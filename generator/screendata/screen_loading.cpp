@@ -17,12 +17,7 @@ void loadFromScreenFile(ScreenData& sd, const std::string& path) {
     DosHandle h = kNoHandle;
     if (dosOpenRead(path, h) != 0) return;
     std::uint8_t buf[kScreenFileMax];
-    std::size_t total = 0;
-    while (total < kScreenFileMax) {
-        std::size_t got = 0;
-        if (dosRead(h, buf + total, kScreenFileMax - total, got) != 0 || got == 0) break;
-        total += got;
-    }
+    std::size_t total = readUpTo(h, buf, kScreenFileMax);
     dosClose(h);
     if (total < 128) return;
     // A screen file too short to hold the border byte gives border 0.
@@ -129,13 +124,7 @@ bool readRecord(DosHandle h, long p, std::uint8_t* rec) {
     if (h == kNoHandle || p < 0) return false;
     std::int64_t at = 0;
     if (dosSeek(h, std::int64_t(p) * std::int64_t(kRecordSize), 0, at) != 0) return false;
-    std::size_t total = 0;
-    while (total < kRecordSize) {
-        std::size_t got = 0;
-        if (dosRead(h, rec + total, kRecordSize - total, got) != 0 || got == 0) return false;
-        total += got;
-    }
-    return true;
+    return readUpTo(h, rec, kRecordSize) == kRecordSize;
 }
 
 }  // namespace
@@ -176,14 +165,7 @@ void reloadCompiledScreens(ScreenData& sd) {
     std::size_t want = std::size_t(fieldRecordNumber(sd, std::min(sd.table.count, kScreenSlots) + 1, 0) + 1) * kRecordSize;
     c.records.resize(want);
     std::int64_t at = 0;
-    std::size_t total = 0;
-    if (dosSeek(c.handle, 0, 0, at) == 0) {
-        while (total < want) {
-            std::size_t got = 0;
-            if (dosRead(c.handle, c.records.data() + total, want - total, got) != 0 || got == 0) break;
-            total += got;
-        }
-    }
+    std::size_t total = dosSeek(c.handle, 0, 0, at) == 0 ? readUpTo(c.handle, c.records.data(), want) : 0;
     c.records.resize(total - total % kRecordSize);
 }
 

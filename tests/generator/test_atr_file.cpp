@@ -2,6 +2,7 @@
 // screen preparation writes for broken files.
 #include "generator/screendata/attribute_file.h"
 #include "generator/screendata/compiled_screen.h"
+#include "generator/screendata/screen_tables.h"
 #include "test_screen_fixture.h"
 
 namespace vantor {
@@ -182,6 +183,37 @@ TEST(AtrPreparationMessages, EndsOfTheText) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(prepareOne("<<VN01.00>>\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n0", status), "\x1a");
     EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace vantor
+
+namespace vantor {
+namespace {
+
+// Every cut of a good file: the preparation ends with a status and a closed message file, the
+// loader with or without its warning; neither reads past what the file holds.
+TEST(AtrBrokenFiles, EveryTruncationEndsCleanly) {
+    FieldSpec a, b;
+    a.name = "A(1)";
+    a.kind = 2;
+    b.kind = 3;
+    b.listOrFile = "L";
+    std::string full = atrText({a, b});
+    ScratchDir d;
+    d.screenList({"CUT"});
+    auto sd = std::make_unique<ScreenData>();
+    for (std::size_t n = 0; n <= full.size(); ++n) {
+        d.write("CUT.ATR", full.substr(0, n));
+        int status = prepareScreens(d.dir());
+        EXPECT_TRUE(status == 0 || status == 2) << n;
+        std::string msg = d.read("qde$$$$$.tmp");
+        ASSERT_FALSE(msg.empty());
+        EXPECT_EQ(msg.back(), '\x1a');
+        freeScreenTables(sd->fields);
+        loadScreen(*sd, d.dir(), d.dir(), "CUT");
+        d.screenList({"CUT"});
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -43,13 +44,20 @@ protected:
     void writeFile(const std::string& name, const std::string& data) {
         std::ofstream(dir + name, std::ios::binary) << data;
     }
-    bool reported(const std::string& text) const { return run.pendingMessages.find(text) != std::string::npos; }
-    // Runs f, which must end the run; the records written before the stop.
+    // The records written so far: in the message file once the run has opened it, else kept.
+    std::string records() const {
+        std::ifstream f(dir + "qde$$$$$.tmp", std::ios::binary);
+        std::string file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        return file + run.pendingMessages;
+    }
+    bool reported(const std::string& text) const { return records().find(text) != std::string::npos; }
+    // Runs f, which must end the run; the records it wrote.
     std::string fatalOf(const std::function<void()>& f) {
+        const std::size_t before = records().size();
         try {
             f();
         } catch (const ProgramExit&) {
-            return run.pendingMessages;
+            return records().substr(before);
         }
         ADD_FAILURE() << "the run did not stop";
         return {};

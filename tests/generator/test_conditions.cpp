@@ -66,6 +66,8 @@ TEST_F(ConditionsTest, ComparisonsNamesAndNegation) {
         {"B", true},
         {"NOT B", false},
         {"TRUE?=TRUE", true},      // flags as operands become TRUE / FALSE
+        {"TRUE?.FLD", true},       // a loop without WITH
+        {"FALSE?.SCR", false},
     };
     for (const Case& c : cases) EXPECT_EQ(evaluateCondition(run, c.text), c.value) << c.text;
     EXPECT_FALSE(run.warningWritten);

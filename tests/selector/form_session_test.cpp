@@ -110,14 +110,25 @@ TEST(SelectorForm, ExistingOutputIsOverwrittenOnlyAfterYes) {
     }
 }
 
-TEST(SelectorForm, OutputDirectoryErrors) {
+TEST(SelectorForm, OutputDirectoryAndNameErrors) {
     struct Case {
-        std::string dir;
+        std::string dir;  // "@" stands for the sandbox root
+        std::string name;
         std::string message;
         std::string cursor;
     } cases[] = {
-        {"@/nodir", kLeft + "Error in file name", "28,6 on"},  // path not found
-        {"", kUp + "Error in path name", "28,5 on"},            // root: file not found, no such dir ""
+        {"@/nodir", "DEMO.PRG", kLeft + "Error in file name", "28,6 on"},  // path not found
+        {"", "DEMO.PRG", kUp + "Error in path name", "28,5 on"},  // file not found, but "" is no directory
+        {"@/proj", "A B.PRG", kLeft + "Error in file name", "28,6 on"},
+        {"@/proj", "A*.PRG", kLeft + "Error in file name", "28,6 on"},
+        {"@/proj", "A?.PRG", kLeft + "Error in file name", "28,6 on"},
+        {"@/proj", "A|B.PRG", kLeft + "Error in file name", "28,6 on"},
+        {"@/proj", "A<B.PRG", kLeft + "Error in file name", "28,6 on"},
+        {"@/proj", "A:B.PRG", kLeft + "Error in file name", "28,6 on"},
+        {"@/proj", "A,B.PRG", kLeft + "Error in file name", "28,6 on"},
+        {"@/proj", "A\\B.PRG", kLeft + "Error in file name", "28,6 on"},
+        {"@/proj", "A/B.PRG", kLeft + "Error in file name", "28,6 on"},
+        {"@/proj", "T.TPL/X.P", kLeft + "Error in file name", "28,6 on"},  // a file used as a directory
     };
     for (const Case& c : cases) {
         SelectorSandbox sb("outdir");
@@ -125,11 +136,13 @@ TEST(SelectorForm, OutputDirectoryErrors) {
         std::string dir = c.dir;
         if (dir.rfind("@", 0) == 0) dir = sb.root.string() + dir.substr(1);
         std::string p = sb.proj.string();
-        writeFile(sb.work / "VNTRC.GIF", gifText({"VNTRC.GIF", dir, "DEMO.PRG", p, "T.TPL", p, "A"}));
+        const std::string gif = gifText({"VNTRC.GIF", dir, c.name, p, "T.TPL", p, "A"});
+        writeFile(sb.work / "VNTRC.GIF", gif);
         EXPECT_EQ(sb.run("7", "<F9><F10>"), 0);
         const Frame& f = sb.lastRead();
-        EXPECT_EQ(f.rowFrom(6, 42).rfind(c.message, 0), 0u) << c.dir << ": " << f.row(6);
-        EXPECT_EQ(f.cursor(), c.cursor) << c.dir;
+        EXPECT_EQ(f.rowFrom(6, 42).rfind(c.message, 0), 0u) << c.dir << " " << c.name << ": " << f.row(6);
+        EXPECT_EQ(f.cursor(), c.cursor) << c.dir << " " << c.name;
+        EXPECT_EQ(readFile(sb.work / "VNTRC.GIF"), gif) << c.name;  // not written again
         EXPECT_EQ(fs::current_path(), sb.proj);
         EXPECT_FALSE(fs::exists(sb.work / "qdp$$$$$.tmp"));
     }
@@ -262,6 +275,41 @@ TEST(SelectorForm, ScreensArePickedOneAfterTheOther) {
     }
     EXPECT_EQ(f.row(8), sb.frame(1).row(8));  // the list is gone
     EXPECT_EQ(f.cursor(), "41,15 on");        // slot 4 is next
+}
+
+TEST(SelectorForm, ApplicationPickListUsesTheNamesExtension) {
+    SelectorSandbox sb("apppick");
+    writeFile(sb.proj / "A.PRG", "a");
+    writeFile(sb.proj / "B.TXT", "b");
+    std::string p = sb.proj.string();
+    writeFile(sb.work / "VNTRC.GIF", gifText({"VNTRC.GIF", p, "OLD.PRG", p}));
+    EXPECT_EQ(sb.run("7", "<F2><Enter><F10>"), 0);
+    const Frame& list = sb.frame(2);
+    EXPECT_EQ(list.rowFrom(6, 40).rfind(kLeft, 0), 0u);
+    EXPECT_EQ(list.rowFrom(10, 5).rfind(" A.PRG ", 0), 0u);
+    EXPECT_EQ(list.rowFrom(11, 5).rfind("   ", 0), 0u);
+    EXPECT_NE(list.row(13).find(" Use Arrows and " + kLeft + "\u2518 to select, Esc to exit "), std::string::npos);
+    const Frame& after = sb.frame(3);
+    EXPECT_EQ(after.rowFrom(6, 28).rfind("A.PRG       ", 0), 0u);
+    EXPECT_EQ(after.cursor(), "28,10 on");  // on to the template name
+    EXPECT_EQ(after.row(11), sb.frame(1).row(11));
+}
+
+TEST(SelectorForm, ScreenPreviewShowsTheStoredImage) {
+    SelectorSandbox sb("preview");
+    std::string image = std::string("\xFD\x00\xB8\x00\x00\x00\x0F", 7) + std::string(3840, '\0');
+    for (int i = 0; i < 5; ++i) {
+        image[7 + i * 2] = "HELLO"[i];
+        image[7 + i * 2 + 1] = 0x1E;
+    }
+    writeFile(sb.proj / "P.SCR", image);
+    EXPECT_EQ(sb.run("2", "<Tab><Tab><Tab><Tab><F2><F1>x<Esc><F10>"), 0);
+    const Frame& shown = sb.frame(7);
+    EXPECT_EQ(shown.row(1).rfind("HELLO\u25A0\u25A0", 0), 0u);  // NUL bytes are shown as FEh
+    EXPECT_EQ(shown.attr(1, 1), 0x1E);
+    EXPECT_EQ(shown.rowFrom(25, 30), "Press any key to exit");
+    EXPECT_EQ(sb.frame(8).row(1), sb.frame(6).row(1));  // the list and the form are back
+    EXPECT_EQ(sb.frame(8).row(7), sb.frame(6).row(7));
 }
 
 TEST(SelectorForm, ScreenDirectoryThatDoesNotExist) {

@@ -11,7 +11,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "platform/machine.h"
@@ -21,6 +28,8 @@
 namespace vantor {
 namespace {
 
+// A pseudo-terminal whose screen side is read all the time, as a terminal would, so that the
+// backend never waits for a full buffer.
 struct Pty {
     int master = -1, slave = -1;
     explicit Pty(int cols = 80, int rows = 25) {
@@ -28,35 +37,45 @@ struct Pty {
         ws.ws_col = static_cast<unsigned short>(cols);
         ws.ws_row = static_cast<unsigned short>(rows);
         EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        reader_ = std::thread([this] { readLoop(); });
     }
     ~Pty() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
         if (master >= 0) close(master);
         if (slave >= 0) close(slave);
     }
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
-    // Everything the backend has written so far.
+    // Everything the backend has written so far (waits until nothing more comes for a moment).
     std::string drain() {
-        std::string out;
-        char buf[8192];
+        std::size_t last = SIZE_MAX;
         for (;;) {
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0) {
-                out.append(buf, static_cast<std::size_t>(n));
-                continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (received_.size() == last) {
+                std::string out;
+                out.swap(received_);
+                return out;
             }
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) break;
+            last = received_.size();
         }
-        return out;
     }
     void type(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    // The backend has read all that was typed.
-    bool inputTaken() const {
-        int n = 0;
-        return ioctl(slave, FIONREAD, &n) == 0 && n == 0;
+    // Ends the screen side, as when the terminal window is closed.
+    void hangUp() {
+        stop_ = true;
+        reader_.join();
+        close(master);
+        master = -1;
+    }
+    // Lets the backend read until it has taken all that was typed.
+    void letBackendTake(Backend& b, Machine& m) {
+        pollfd p{slave, POLLIN, 0};
+        poll(&p, 1, 2000);  // typed bytes reach the terminal side a moment later
+        int n = 1;
+        while (ioctl(slave, FIONREAD, &n) == 0 && n > 0) b.keyWaiting(m);
     }
     termios modes() const {
         termios t{};
@@ -69,6 +88,27 @@ struct Pty {
         ws.ws_row = static_cast<unsigned short>(rows);
         ioctl(master, TIOCSWINSZ, &ws);
     }
+
+private:
+    void readLoop() {
+        char buf[8192];
+        while (!stop_) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) {
+                if (n < 0 && errno == EINTR) continue;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    std::thread reader_;
+    std::mutex mutex_;
+    std::string received_;
+    std::atomic<bool> stop_{false};
 };
 
 TerminalOptions testOptions(bool signals = false, bool query = false) {
@@ -171,7 +211,7 @@ TEST(TerminalPty, KeysTyped) {
     EXPECT_EQ(k, 0x1E61);
 
     pty.type("abc");
-    while (!pty.inputTaken()) b.keyWaiting(m);
+    pty.letBackendTake(b, m);
     b.discardKeys(m);
     pty.type("x");
     EXPECT_EQ(b.readKey(m), 0x2D78);
@@ -208,7 +248,6 @@ TEST(TerminalPty, ChangesAreThrottledAndTheFirstAfterAPauseShowsAtOnce) {
     for (int i = 0; i < 200000; ++i) {
         m.charAt(1 + i % 80, 3) = static_cast<std::uint8_t>('a' + i % 26);
         m.changed();
-        if (i % 1000 == 0) sent += pty.drain();
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     sent += pty.drain();
@@ -216,15 +255,19 @@ TEST(TerminalPty, ChangesAreThrottledAndTheFirstAfterAPauseShowsAtOnce) {
     for (std::size_t p = sent.find("\x1b[?25l"); p != std::string::npos; p = sent.find("\x1b[?25l", p + 1)) ++frames;
     EXPECT_LE(frames, static_cast<std::size_t>(ms / 33 + 2)) << ms << " ms";
 
+    // Once the last frame is out, a lone change after a pause is drawn at once.
+    m.backend->present(m);
+    pty.drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     m.charAt(1, 1) = '#';
     m.changed();
-    EXPECT_FALSE(pty.drain().empty()) << "an isolated change is drawn at once";
-    m.charAt(2, 1) = '#';
+    m.charAt(2, 1) = '%';
     m.changed();
-    EXPECT_TRUE(pty.drain().empty()) << "the next one waits for the frame interval";
+    std::string out = pty.drain();
+    EXPECT_NE(out.find('#'), std::string::npos) << "an isolated change is drawn at once";
+    EXPECT_EQ(out.find('%'), std::string::npos) << "the next one waits for the frame interval";
     m.backend->present(m);
-    EXPECT_FALSE(pty.drain().empty());
+    EXPECT_NE(pty.drain().find('%'), std::string::npos);
     m.backend->finish(m, 0);
 }
 
@@ -239,7 +282,7 @@ TEST(TerminalPty, TooSmallShowsANoticeUntilLargeEnough) {
     EXPECT_NE(shown.find("Vantor needs a terminal of at least 80 x 25; this one is 60 x 20"), std::string::npos);
     EXPECT_EQ(shown.find('\x03'), std::string::npos) << "no frame while too small";
     pty.type("a");  // typed blind: dropped
-    while (!pty.inputTaken()) m.backend->keyWaiting(m);
+    pty.letBackendTake(*m.backend, m);
     pty.resize(80, 25);
     raise(SIGWINCH);  // the pty belongs to no session of ours, so the kernel does not send it
     pty.type("b");
@@ -278,8 +321,7 @@ TEST(TerminalPty, LostTerminalEndsTheProgramWithCode3) {
     Machine m;
     m.backend = openTerminalBackendOn(m, pty.slave, false, testOptions());
     ASSERT_TRUE(m.backend);
-    close(pty.master);
-    pty.master = -1;
+    pty.hangUp();
     int code = runProgram(m, [](Machine& mm) { return static_cast<int>(mm.backend->readKey(mm)); });
     EXPECT_EQ(code, 3);
 }
@@ -306,6 +348,8 @@ TEST(TerminalPty, SignalsAndCrashesRestoreTheTerminal) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            int devNull = open("/dev/null", O_WRONLY);  // a sanitizer's crash report is not the point here
+            dup2(devNull, STDERR_FILENO);
             Machine m;
             m.backend = openTerminalBackendOn(m, pty.slave, false, testOptions(true));
             if (!m.backend) _exit(20);
@@ -316,8 +360,9 @@ TEST(TerminalPty, SignalsAndCrashesRestoreTheTerminal) {
                 case Ending::Hangup: raise(SIGHUP); break;
                 case Ending::Abort: abort();
                 case Ending::Segfault: {
-                    volatile int* nowhere = nullptr;
-                    *nowhere = 1;
+                    // A page that may not be written: a real fault, below what the sanitizers check.
+                    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                    *static_cast<volatile int*>(page) = 1;
                     break;
                 }
                 case Ending::InterruptWhileChildRuns:
@@ -329,11 +374,9 @@ TEST(TerminalPty, SignalsAndCrashesRestoreTheTerminal) {
             }
             _exit(21);
         }
-        // Read while it runs: a crash report may fill the pty otherwise.
-        std::string out;
         int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) out += pty.drain();
-        out += pty.drain();
+        waitpid(pid, &status, 0);
+        std::string out = pty.drain();
         if (c.signal > 0) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.what << " status " << status;
         } else if (c.signal == 0) {

@@ -1,0 +1,136 @@
+// The skip scanners and the FOR EACH stack: what they leave behind (depths, flags, stack, the text
+// delivered next) where a golden case would only show the output.
+#include <gtest/gtest.h>
+
+#include "generator/flow/block_stacks.h"
+#include "generator/flow/skip_scan.h"
+#include "test_engine_fixture.h"
+
+namespace vantor {
+namespace {
+
+using testing::crlfLines;
+using testing::EngineRun;
+
+TEST(SkipBranch, PassesNestedBlocksAndStopsAtItsEndif) {
+    EngineRun e;
+    std::vector<std::string> lines = {"a<<IF X>>b", "<<else>>", "<<IF Z>><<ENDIF>>", "<<ENDIF>>",
+                                      "<<REPEAT>>", "<<*", "<<ENDIF>>", "*>>", "<<UNTIL Q>>",
+                                      "<< ENDIF >>tail text", "next"};
+    for (int i = 0; i < 200; ++i) lines.insert(lines.begin() + 1, "filler {{NOT A MACRO");
+    e.openTemplate(crlfLines(lines));
+    e.run->depths.ifDepth = 3;
+    ASSERT_EQ(e.stopCode([&] { skipBranch(*e.run, "<<IF F>>"); }), -1);
+    EXPECT_EQ(e.run->depths.ifDepth, 2);           // the closing ENDIF closes the IF
+    EXPECT_EQ(e.run->loops.depth, 0);              // the REPEAT placeholder is gone again
+    EXPECT_TRUE(e.run->out.restOfLine);
+    EXPECT_TRUE(e.run->out.directiveFlag);
+    EXPECT_EQ(e.nextLine(), "tail text");          // the rest after the ENDIF comes again
+    EXPECT_EQ(e.nextLine(), "next");
+}
+
+TEST(SkipBranch, ElseAtItsLevelEndsTheSkipAndIsMarkedSeen) {
+    EngineRun e;
+    e.openTemplate(crlfLines({"x<<IF A>>y<<ELSE>>z<<ENDIF>>", "<<ELSE >>after"}));
+    e.run->depths.ifDepth = 1;
+    ASSERT_EQ(e.stopCode([&] { skipBranch(*e.run, ""); }), -1);
+    EXPECT_EQ(e.run->depths.ifDepth, 1);
+    EXPECT_EQ(e.run->elseSeen[1], 1);
+    EXPECT_EQ(e.nextLine(), "after");
+}
+
+TEST(LeaveLoop, TracksIfDepthAndConsumesOrRedeliversTheCloser) {
+    struct Case {
+        bool consume;
+        const char* next;
+        int forDepth;
+    } cases[] = {{true, " rest", 0}, {false, "<<ENDFOR>> rest", 1}};
+    for (const Case& c : cases) {
+        EngineRun e;
+        e.openTemplate(crlfLines({"body", "<<ENDIF>>", "<<FOR EACH FLD>>", "<<ENDFOR>>", "<<ENDFOR>> rest"}));
+        e.run->depths.ifDepth = 1;
+        e.run->depths.forDepth = 1;
+        LoopRecord loop;
+        loop.kind = 'S';
+        loop.ifDepthAtStart = 0;
+        loop.pass = 4;
+        pushLoop(*e.run, loop);
+        LoopRecord closed;
+        ASSERT_EQ(e.stopCode([&] { closed = leaveLoop(*e.run, c.consume, true); }), -1) << c.consume;
+        EXPECT_EQ(closed.pass, 4);
+        EXPECT_EQ(e.run->depths.ifDepth, 0);
+        EXPECT_EQ(e.run->depths.forDepth, c.forDepth);
+        EXPECT_EQ(e.run->loops.depth, 0);
+        EXPECT_EQ(e.nextLine(), c.next);
+    }
+}
+
+// Errors the scanners raise themselves, each with its exact text (some end in a blank).
+TEST(SkipErrors, MessagesOfTheSkipTimeRules) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool branch;
+        bool track;
+        int ifDepth;
+        const char* message;
+    } cases[] = {
+        {"if limit while skipping", {"<<IF A>>"}, true, false, 255, "  Too many nested IF's \r\n"},
+        {"if limit while leaving", {"<<IF A>>"}, false, false, 255, "  Too many nested IF's\r\n"},
+        {"endfor across an open if", {"<<FOR EACH SCR>>", "<<IF A>>", "<<ENDFOR>>"}, true, false, 1, 0,
+         "  Unexpected ENDFOR before an ENDIF \r\n"},
+        {"until across an open if", {"<<REPEAT>>", "<<IF A>>", "<<UNTIL B>>"}, true, false, 1, 0,
+         "  Unexpected UNTIL before an ENDIF\r\n"},
+        {"until closing a for", {"<<FOR EACH FLD>>", "<<UNTIL B>>"}, true, false, 1, 0,
+         "  Unexpected UNTIL before an ENDFOR\r\n"},
+        {"second endif too many", {"<<ENDIF>>", "<<ENDIF>>"}, false, false, 1, 0,
+         "FATAL ERROR: *********      Too many ENDIF's\r\n"},
+        {"endifs missing at endfor", {"<<IF A>>", "<<IF B>>", "<<ENDFOR>>"}, false, false, 0, 0,
+         "  Unexpected ENDFOR before an ENDIF\r\n"},
+        {"one else per if while leaving", {"<<IF A>>", "<<ELSE>>", "<<ELSE>>"}, false, false, 0, 0,
+         "  One ELSE per IF allowed\r\n"},
+        {"repeat left by endfor", {"<<ENDFOR>>"}, false, false, 0, "  Unexpected ENDFOR before an UNTIL\r\n"},
+    };
+    for (const Case& c : cases) {
+        EngineRun e;
+        e.openTemplate(crlfLines(c.lines));
+        e.run->depths.ifDepth = c.ifDepth;
+        if (!c.branch) {
+            LoopRecord loop;
+            loop.kind = std::string_view(c.name) == "repeat left by endfor" ? 'R' : 'S';
+            loop.ifDepthAtStart = 0;
+            pushLoop(*e.run, loop);
+        }
+        int code = e.stopCode([&] {
+            if (c.branch)
+                skipBranch(*e.run, "");
+            else
+                leaveLoop(*e.run, true, c.track);
+        });
+        EXPECT_EQ(code, 66) << c.name;
+        std::string m = e.messages();
+        EXPECT_TRUE(m.starts_with("< FATAL ERROR >    (in module ")) << c.name << ": " << m;
+        EXPECT_TRUE(m.ends_with(c.message)) << c.name << ": " << m;
+    }
+}
+
+TEST(ForEachStack, SixteenLoopsFitAndTheEmptyStackReportsItsLineOnly) {
+    EngineRun e;
+    LoopRecord r;
+    for (int i = 1; i <= 16; ++i) {
+        r.pass = i;
+        pushLoop(*e.run, r);
+    }
+    pushLoop(*e.run, popLoopInPlace(*e.run));  // a record pushed back from its own slot stays whole
+    EXPECT_EQ(topLoop(*e.run)->pass, 16);
+    EXPECT_EQ(e.run->loops.depth, 16);
+    EXPECT_EQ(e.stopCode([&] { pushLoop(*e.run, r); }), 66);
+    EXPECT_TRUE(e.messages().ends_with("  Too many FOR EACH\r\n"));
+
+    EngineRun empty;
+    EXPECT_EQ(empty.stopCode([&] { popLoop(*empty.run); }), 66);
+    EXPECT_EQ(empty.messages(), "  Too many ENDFOR's\r\n");
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,5 @@
+A  B
+first
+second
+X is **X**
+

@@ -1,0 +1,4 @@
+by name ORDERS 2
+by macro ITEMS
+CUST 1
+

@@ -1,0 +1,6 @@
+yes
+not three
+xb
+after 2
+both end
+

@@ -1,0 +1,34 @@
+in 1
+in 2
+in 3
+in 4
+in 5
+in 6
+in 7
+in 8
+in 9
+in 10
+in 11
+in 12
+in 13
+in 14
+in 15
+in 16
+out 16
+out 15
+out 14
+out 13
+out 12
+out 11
+out 10
+out 9
+out 8
+out 7
+out 6
+out 5
+out 4
+out 3
+out 2
+out 1
+end
+

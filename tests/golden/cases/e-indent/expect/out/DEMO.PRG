@@ -1,0 +1,5 @@
+    six
+    none
+   three
+x
+

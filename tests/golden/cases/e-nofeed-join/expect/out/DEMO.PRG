@@ -1,0 +1,4 @@
+onetwo
+  leftright
+  next
+

@@ -1,0 +1,6 @@
+[  Customer:]
+[ ]
+[ ][ ]
+[  Customer:]
+[X]
+

@@ -1,0 +1,5 @@
+Total 2 and 2
+
+Unknown **Foo** stays
+Name: CUST
+

@@ -1,0 +1,1 @@
+start TRUE AAA X AF1 TRUE

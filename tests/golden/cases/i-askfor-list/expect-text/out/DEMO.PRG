@@ -1,0 +1,3 @@
+TWO
+C
+ABCDEFGHIJ

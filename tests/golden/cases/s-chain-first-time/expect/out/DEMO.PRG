@@ -1,0 +1,11 @@
+ONE 4 TRUE TRUE
+1 NAME NAME S 1 TRUE [abc]
+2 A(1) A S 0 TRUE []
+3 A(2) A S 0 FALSE []
+4 QTY QTY I 2 TRUE []
+TWO 3 TRUE FALSE
+1 name name S 1 FALSE []
+2 QTY QTY I 2 FALSE []
+3 Memo1 Memo1 M 0 TRUE []
+2
+
