@@ -74,7 +74,9 @@ double runHeadless(int textLength) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double runTerminal(int textLength, long& bytesSent) {
+// A terminal backend on a fresh pseudo-terminal, the screen side drained; calls body(m).
+template <class Body>
+bool onTerminal(long& bytesSent, Body&& body) {
     int master = -1, slave = -1;
     winsize ws{};
     ws.ws_col = kScreenCols;
@@ -83,7 +85,7 @@ double runTerminal(int textLength, long& bytesSent) {
         std::perror("openpty");
         return -1;
     }
-    double ms = -1;
+    bool opened = false;
     {
         Drain drain(master);
         Machine m;
@@ -93,9 +95,8 @@ double runTerminal(int textLength, long& bytesSent) {
         options.queryTerminal = false;
         m.backend = openTerminalBackendOn(m, slave, false, options);
         if (m.backend) {
-            auto start = std::chrono::steady_clock::now();
-            work(m, textLength);
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            opened = true;
+            body(m);
             m.backend->finish(m, 0);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -103,7 +104,32 @@ double runTerminal(int textLength, long& bytesSent) {
     }
     close(slave);
     close(master);
+    return opened;
+}
+
+double runTerminal(int textLength, long& bytesSent) {
+    double ms = -1;
+    onTerminal(bytesSent, [&](Machine& m) {
+        auto start = std::chrono::steady_clock::now();
+        work(m, textLength);
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    });
     return ms;
+}
+
+// The generator asks "is a key waiting?" once per template line.
+double pollNanoseconds() {
+    const long kPolls = 1000000;
+    double ns = -1;
+    long bytes = 0;
+    onTerminal(bytes, [&](Machine& m) {
+        long seen = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < kPolls; ++i) seen += m.backend->keyWaiting(m);
+        ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kPolls;
+        if (seen != 0) ns = -1;
+    });
+    return ns;
 }
 
 }  // namespace
@@ -127,5 +153,9 @@ int main() {
         }
         std::printf("%-28d %12.2f %12.2f %8.2f %12ld\n", length, headless, terminal, terminal / headless, bytes);
     }
+    double ns = 1e30;
+    for (int r = 0; r < kRuns; ++r) ns = std::min(ns, pollNanoseconds());
+    if (ns < 0) return 1;
+    std::printf("1,000,000 polls for a waiting key on the terminal: %.1f ns a poll\n", ns);
     return 0;
 }

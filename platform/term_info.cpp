@@ -37,6 +37,7 @@ TerminfoCaps readTerminfo(int fd, const std::string& term) {
     caps.found = true;
     int colours = tigetnum(const_cast<char*>("colors"));
     if (colours > 0) caps.colours = colours;
+    caps.cursorAddressing = !stringCap("cup").empty();
     caps.enterScreen = stringCap("smcup");
     caps.leaveScreen = stringCap("rmcup");
     caps.hideCursor = stringCap("civis");

@@ -10,6 +10,7 @@ namespace vantor {
 
 struct TerminfoCaps {
     bool found = false;   // the description exists
+    bool cursorAddressing = false;  // cup: without it the screen cannot be shown
     int colours = 8;      // "colors"
     std::string enterScreen, leaveScreen;  // smcup, rmcup: the alternate screen
     std::string hideCursor, showCursor;    // civis, cnorm

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace vantor {
@@ -68,6 +69,11 @@ void retakeFromHandler() {
     gTerm.continued = 1;
     wakeUp();
 }
+
+// A program that ends through exit() without finishing its backend still leaves the terminal
+// as it found it.
+void restoreAtExit() { restoreFromHandler(); }
+bool gExitHookSet = false;
 
 void putBackPrevious(int sig) {
     if (sig < kMaxSignal && gTerm.installed[sig]) sigaction(sig, &gTerm.previous[sig], nullptr);
@@ -197,6 +203,7 @@ bool armTerminalSignals(const TerminalSignalSetup& setup) {
     gTerm.continued = 0;
     gTerm.held = 1;
     gTerm.armed = 1;
+    if (!gExitHookSet) gExitHookSet = std::atexit(restoreAtExit) == 0;
     for (int sig : kSignals) {
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) != 0) continue;

@@ -33,7 +33,7 @@ struct TerminalSignalSetup {
 // would), SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT (restore, then the previous handling),
 // SIGTSTP (restore, stop, retake on continue), SIGCONT and SIGWINCH. Signals the process
 // ignores stay ignored. A wake-up pipe gets a byte on resize and continue so that a waiting
-// read wakes up. The terminal counts as held once armed.
+// read wakes up. The terminal counts as held once armed; it is also restored at exit().
 bool armTerminalSignals(const TerminalSignalSetup& setup);
 // The previous handlers back.
 void disarmTerminalSignals();

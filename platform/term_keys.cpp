@@ -108,10 +108,10 @@ KeyEvent keyOrDrop(KeyCode code, std::size_t length) {
 }
 
 // "ESC [" sequences: in[0..1] is "ESC [".
-KeyEvent decodeCsi(std::string_view in, bool final) {
+KeyEvent decodeCsi(std::string_view in, bool timedOut) {
     // The Linux console's F1-F5: ESC [ [ A .. ESC [ [ E.
     if (in.size() >= 3 && in[2] == '[') {
-        if (in.size() == 3) return final ? dropped(3) : needMore();
+        if (in.size() == 3) return timedOut ? dropped(3) : needMore();
         char c = in[3];
         if (c >= 'A' && c <= 'E') return makeKey(functionKey(c - 'A' + 1), 4);
         return dropped(4);
@@ -153,15 +153,15 @@ KeyEvent decodeCsi(std::string_view in, bool final) {
         ++i;
     }
     if (i >= kMaxSequence) return dropped(i);
-    return final ? dropped(in.size()) : needMore();
+    return timedOut ? dropped(in.size()) : needMore();
 }
 
 // "ESC O" sequences (SS3): in[0..1] is "ESC O".
-KeyEvent decodeSs3(std::string_view in, bool final) {
+KeyEvent decodeSs3(std::string_view in, bool timedOut) {
     std::size_t i = 2;
     // Old xterms put a modifier digit before the letter: ESC O 2 P is Shift-F1.
     while (i < in.size() && (isDigit(in[i]) || in[i] == ';') && i < 8) ++i;
-    if (i >= in.size()) return final ? dropped(in.size()) : needMore();
+    if (i >= in.size()) return timedOut ? dropped(in.size()) : needMore();
     char c = in[i];
     std::vector<int> p = parseParams(in.substr(2, i - 2));
     int mod = p.empty() ? 1 : param(p, p.size() - 1, 1);
@@ -177,11 +177,11 @@ std::size_t utf8Length(std::uint8_t lead) {
     return 0;
 }
 
-KeyEvent decodeUtf8Key(std::string_view in, bool final) {
+KeyEvent decodeUtf8Key(std::string_view in, bool timedOut) {
     std::size_t need = utf8Length(static_cast<std::uint8_t>(in[0]));
     if (need == 0) return dropped(1);
     for (std::size_t i = 1; i < need; ++i) {
-        if (i >= in.size()) return final ? dropped(in.size()) : needMore();
+        if (i >= in.size()) return timedOut ? dropped(in.size()) : needMore();
         if ((static_cast<std::uint8_t>(in[i]) & 0xC0) != 0x80) return dropped(i);
     }
     std::string seq(in.substr(0, need));
@@ -219,7 +219,7 @@ KeyCode modifiedKey(KeyCode base, int modifierParam) {
     return base;
 }
 
-KeyEvent decodeKey(const KeyDecoder& decoder, std::string_view in, bool final) {
+KeyEvent decodeKey(const KeyDecoder& decoder, std::string_view in, bool timedOut) {
     if (in.empty()) return needMore();
     // The terminal's own description first: the longest key string that the input starts with.
     std::size_t best = 0;
@@ -238,14 +238,14 @@ KeyEvent decodeKey(const KeyDecoder& decoder, std::string_view in, bool final) {
             }
         }
     }
-    if (longerPossible && !final) return needMore();
+    if (longerPossible && !timedOut) return needMore();
     if (best > 0) return makeKey(bestCode, best);
 
     auto b = static_cast<std::uint8_t>(in[0]);
     if (b == static_cast<std::uint8_t>(kEsc)) {
-        if (in.size() == 1) return final ? makeKey(key::Esc, 1) : needMore();
-        if (in[1] == '[') return decodeCsi(in, final);
-        if (in[1] == 'O') return decodeSs3(in, final);
+        if (in.size() == 1) return timedOut ? makeKey(key::Esc, 1) : needMore();
+        if (in[1] == '[') return decodeCsi(in, timedOut);
+        if (in[1] == 'O') return decodeSs3(in, timedOut);
         // Esc followed by anything else was typed as two keys (or is an Alt chord, which the
         // PC's plain read does not give): the Esc now, the rest after it.
         return makeKey(key::Esc, 1);
@@ -256,7 +256,7 @@ KeyEvent decodeKey(const KeyDecoder& decoder, std::string_view in, bool final) {
     if (b == 0x1A) return {KeyEventKind::Suspend, 0, 1, false};
     // Ctrl and a letter give the control character with the letter's scan code, as on the PC.
     if (b < 0x7F) return keyOrDrop(keyForChar(b), 1);
-    return decodeUtf8Key(in, final);
+    return decodeUtf8Key(in, timedOut);
 }
 
 }  // namespace vantor

@@ -39,10 +39,10 @@ struct KeyEvent {
     bool syncSupported = false;
 };
 
-// Decodes the first key of in. final says no more bytes are coming soon (the escape timeout has
+// Decodes the first key of in. timedOut says no more bytes are coming soon (the escape timeout has
 // passed): then a lone Esc is the Esc key and a cut-off sequence is dropped instead of waited for.
 // An empty input gives NeedMore with length 0.
-KeyEvent decodeKey(const KeyDecoder& decoder, std::string_view in, bool final);
+KeyEvent decodeKey(const KeyDecoder& decoder, std::string_view in, bool timedOut);
 
 // The BIOS code of a key pressed with modifiers (xterm's parameter: 1 + shift 1, alt 2, ctrl 4).
 // The PC has its own codes for Shift-, Ctrl- and Alt-F1..F10 and for some Ctrl-cursor keys; where

@@ -62,6 +62,8 @@ public:
             term = env ? env : "";
         }
         TerminfoCaps info = readTerminfo(fd_, term);
+        // A terminal that cannot place the cursor (TERM=dumb) cannot show the screen.
+        if (info.found && !info.cursorAddressing) return false;
         decoder_.strings = info.keys;
         caps_.brightColours = info.colours >= 16;
         caps_.cursorShape = info.cursorShape || !plainConsole(term);

@@ -17,7 +17,8 @@ struct TerminalOptions {
 };
 
 // The backend on a terminal that is already open (a pseudo-terminal in tests and benchmarks).
-// With ownsFd the backend closes fd when it finishes. nullptr when fd is not a terminal.
+// With ownsFd the backend closes fd when it finishes. nullptr when fd is not a terminal or one
+// that cannot place its cursor.
 std::unique_ptr<Backend> openTerminalBackendOn(Machine& m, int fd, bool ownsFd,
                                                const TerminalOptions& options = {});
 

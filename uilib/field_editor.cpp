@@ -334,10 +334,6 @@ void editField(Ui& ui, const FieldEditorOptions& options, std::string& text, int
                 continue;
             }
             if (!isPrintableKey(k)) continue;
-            if (e.mode == NumberMode::Decimal && k == key::FullStop) {
-                e.decimalPoint();
-                continue;
-            }
             const KindRule* kind = e.editableAt(e.p) ? findKind(options, e.mask[static_cast<std::size_t>(e.p - 1)]) : nullptr;
             if (!kind) continue;
             char c = static_cast<char>(keyChar(k));
@@ -346,7 +342,10 @@ void editField(Ui& ui, const FieldEditorOptions& options, std::string& text, int
                 e.cursorToX();
                 continue;
             }
-            e.storeChar(convertChar(kind->convert, c));
+            if (e.mode == NumberMode::Decimal && k == key::FullStop)
+                e.decimalPoint();
+            else
+                e.storeChar(convertChar(kind->convert, c));
         }
     }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/dos_files.h"
@@ -26,45 +27,81 @@ const char* labelText(BarLabel l) {
     return l == BarLabel::Included ? "Included TPL position: " : "    Main TPL position: ";
 }
 
-std::int64_t dataSize(const TemplateReader& r) { return static_cast<std::int64_t>(r.file->data.size()); }
-std::uint32_t blockCount(const TemplateReader& r) {
-    return static_cast<std::uint32_t>(r.file->blockStarts.size() - 1);
+std::int64_t dataSize(const TemplateReader& r) { return r.file->length; }
+
+// The byte at pos of a windowed file outside its window: read on its own.
+char lonelyByte(ReaderFile& f, std::int64_t pos) {
+    char c = 0;
+    std::int64_t at = 0;
+    std::size_t got = 0;
+    if (dosSeek(f.handle, pos, 0, at) != 0 || dosRead(f.handle, &c, 1, got) != 0 || got != 1) return 0;
+    return c;
 }
+
+char byteAt(ReaderFile& f, std::int64_t pos) {
+    const std::int64_t i = pos - f.windowStart;
+    if (i >= 0 && i < static_cast<std::int64_t>(f.data.size())) return f.data[static_cast<std::size_t>(i)];
+    return f.whole ? 0 : lonelyByte(f, pos);
+}
+
+// One more block of the layout, as the reads of 2046 bytes would bring it: one byte more when a
+// block would end with a CR and the file goes on, so that a CR LF pair never straddles two blocks.
+// A full block that reaches the end of the file is followed by an empty last block.
+void extendLayout(ReaderFile& f) {
+    if (f.layoutDone) return;
+    const std::int64_t start = f.blockStarts.back();
+    std::int64_t take = std::min<std::int64_t>(kReaderBlockBytes, f.length - start);
+    bool last = take < static_cast<std::int64_t>(kReaderBlockBytes);
+    if (!last && byteAt(f, start + take - 1) == '\r') {
+        if (start + take < f.length)
+            ++take;
+        else
+            last = true;
+    }
+    f.blockStarts.push_back(start + take);
+    f.layoutDone = last;
+}
+
+std::uint32_t knownBlocks(const ReaderFile& f) { return static_cast<std::uint32_t>(f.blockStarts.size() - 1); }
+
+// Lays the blocks out up to block b (1-based) where the file has one; the number of the block that
+// can be used for b.
+std::uint32_t layOutTo(ReaderFile& f, std::uint32_t b) {
+    while (knownBlocks(f) < b && !f.layoutDone) extendLayout(f);
+    return std::min(b, knownBlocks(f));
+}
+
+bool isLastBlock(const ReaderFile& f, std::uint32_t b) { return f.layoutDone && b == knownBlocks(f); }
+
 // File offset just past the data of block b (1-based).
-std::int64_t blockEnd(const TemplateReader& r, std::uint32_t b) { return r.file->blockStarts[b]; }
+std::int64_t blockEnd(TemplateReader& r, std::uint32_t b) {
+    layOutTo(*r.file, b);
+    return r.file->blockStarts[std::min(b, knownBlocks(*r.file))];
+}
 
 void setBlock(TemplateReader& r, std::uint32_t b) {
-    const auto& starts = r.file->blockStarts;
+    ReaderFile& f = *r.file;
+    b = std::max<std::uint32_t>(layOutTo(f, b), 1);
     r.block = b;
-    r.blockOffset = starts[b - 1];
-    r.endIndex = static_cast<std::uint32_t>(starts[b] - starts[b - 1] + 1);
-    r.lastBlock = b == blockCount(r);
+    r.blockOffset = f.blockStarts[b - 1];
+    r.endIndex = static_cast<std::uint32_t>(f.blockStarts[b] - f.blockStarts[b - 1] + 1);
+    r.lastBlock = isLastBlock(f, b);
 }
 
-// The blocks as the reads of 2046 bytes would bring them: one byte more when a block would end
-// with a CR and the file goes on, so that a CR LF pair never straddles two blocks. A read of a
-// full block that reaches the end of the file is followed by an empty last block.
-void layOutBlocks(ReaderFile& f) {
-    f.blockStarts.clear();
-    const std::int64_t size = static_cast<std::int64_t>(f.data.size());
-    std::int64_t off = 0;
-    for (;;) {
-        f.blockStarts.push_back(off);
-        std::int64_t take = std::min<std::int64_t>(kReaderBlockBytes, size - off);
-        bool last = take < static_cast<std::int64_t>(kReaderBlockBytes);
-        if (!last && f.data[off + take - 1] == '\r') {
-            if (off + take < size)
-                ++take;
-            else
-                last = true;
-        }
-        off += take;
-        if (last) break;
-    }
-    f.blockStarts.push_back(size);
+// The block that holds offset, from block b on; a position at a block's end stays in that block.
+std::uint32_t blockHolding(TemplateReader& r, std::uint32_t b, std::int64_t offset) {
+    b = std::max<std::uint32_t>(b, 1);
+    while (!isLastBlock(*r.file, b) && blockEnd(r, b) < offset) ++b;
+    return b;
 }
 
-int readFileInto(const std::string& host, ReaderFile& f) {
+void layOutWhole(ReaderFile& f) {
+    f.blockStarts.assign(1, 0);
+    f.layoutDone = false;
+    while (!f.layoutDone) extendLayout(f);
+}
+
+int readWhole(const std::string& host, ReaderFile& f) {
     DosHandle h = kNoHandle;
     if (int err = dosOpenRead(host, h)) return err;
     std::int64_t size = 0;
@@ -89,7 +126,85 @@ int readFileInto(const std::string& host, ReaderFile& f) {
     f.size = size;
     // Ctrl-Z ends the text only at the very end of the file; inside it is an ordinary character.
     while (!f.data.empty() && f.data.back() == kCtrlZ) f.data.pop_back();
-    layOutBlocks(f);
+    f.length = static_cast<std::int64_t>(f.data.size());
+    f.whole = true;
+    f.windowStart = 0;
+    layOutWhole(f);
+    return 0;
+}
+
+// Moves the window of a large file so that it holds [offset, offset + need) where the file has it.
+// A little is kept before offset, since stepBack and short loops go back.
+void loadWindow(TemplateReader& r, ReaderFile& f, std::int64_t offset) {
+    // A window always has room for a whole line behind what it keeps.
+    const std::int64_t window = std::max<std::int64_t>(static_cast<std::int64_t>(r.windowBytes), 1024);
+    const std::int64_t keepBehind = std::min<std::int64_t>(4096, window / 2);
+    f.windowStart = std::max<std::int64_t>(0, offset - keepBehind);
+    const std::int64_t want = std::min<std::int64_t>(window, f.length - f.windowStart);
+    f.data.resize(static_cast<std::size_t>(std::max<std::int64_t>(want, 0)));
+    std::int64_t at = 0;
+    std::size_t have = 0;
+    if (dosSeek(f.handle, f.windowStart, 0, at) == 0) {
+        while (have < f.data.size()) {
+            std::size_t got = 0;
+            if (dosRead(f.handle, f.data.data() + have, f.data.size() - have, got) != 0 || got == 0) break;
+            have += got;
+        }
+    }
+    if (have < f.data.size()) {
+        // The file got shorter while it was read: what came is all there is.
+        f.data.resize(have);
+        f.length = f.windowStart + static_cast<std::int64_t>(have);
+        while (f.blockStarts.size() > 1 && f.blockStarts.back() > f.length) f.blockStarts.pop_back();
+        if (f.blockStarts.back() < f.length) f.blockStarts.push_back(f.length);
+        f.layoutDone = true;
+    }
+}
+
+// Pointer to the data at offset, with min(need, what is left) bytes behind it in memory.
+const char* bytesAt(TemplateReader& r, std::int64_t offset, std::int64_t need) {
+    ReaderFile& f = *r.file;
+    if (!f.whole) {
+        const std::int64_t end = std::min(offset + need, f.length);
+        if (offset < f.windowStart || end > f.windowStart + static_cast<std::int64_t>(f.data.size()))
+            loadWindow(r, f, offset);
+    }
+    return f.data.data() + (offset - f.windowStart);
+}
+
+int openWindowed(TemplateReader& r, const std::string& host, std::int64_t size) {
+    ReaderFile& f = r.windowed;
+    if (f.handle != kNoHandle) dosClose(f.handle);
+    f.handle = kNoHandle;
+    if (int err = dosOpenRead(host, f.handle)) {
+        f.handle = kNoHandle;
+        return err;
+    }
+    f.hostName = host;
+    f.size = size;
+    f.whole = false;
+    // Ctrl-Z ends the text only at the very end of the file.
+    std::int64_t length = size;
+    char tail[4096];
+    while (length > 0) {
+        const std::int64_t from = std::max<std::int64_t>(0, length - static_cast<std::int64_t>(sizeof tail));
+        std::int64_t at = 0;
+        std::size_t got = 0;
+        if (dosSeek(f.handle, from, 0, at) != 0 || dosRead(f.handle, tail, length - from, got) != 0) break;
+        std::int64_t n = static_cast<std::int64_t>(got);
+        while (n > 0 && tail[n - 1] == kCtrlZ) --n;
+        if (n > 0 || got == 0) {
+            length = from + n;
+            break;
+        }
+        length = from;
+    }
+    f.length = length;
+    f.data.clear();
+    f.windowStart = 0;
+    f.blockStarts.assign(1, 0);
+    f.layoutDone = false;
+    loadWindow(r, f, 0);
     return 0;
 }
 
@@ -126,8 +241,7 @@ std::string progressBarText(const TemplateReader& r) {
 }
 
 int openReader(TemplateReader& r, std::string_view name) {
-    r.isOpen = false;
-    r.file = nullptr;
+    closeReader(r);
     r.fileName = cutText(name, 80);
     std::string host;
     if (int err = hostPath(r.fileName, host)) return err;
@@ -136,19 +250,24 @@ int openReader(TemplateReader& r, std::string_view name) {
     if (S_ISDIR(st.st_mode)) return doserr::AccessDenied;
     const std::int64_t stamp = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 
-    // A file read before and unchanged on disk since is taken as it was read.
     ReaderFile* entry = nullptr;
-    for (ReaderFile& f : r.cache)
-        if (!f.hostName.empty() && f.hostName == host && f.size == st.st_size && f.stamp == stamp) entry = &f;
-    if (!entry) {
-        entry = &r.cache[0];
+    if (static_cast<std::uint64_t>(st.st_size) > r.windowBytes) {
+        if (int err = openWindowed(r, host, st.st_size)) return err;
+        entry = &r.windowed;
+    } else {
+        // A file read before and unchanged on disk since is taken as it was read.
         for (ReaderFile& f : r.cache)
-            if (f.lastUse < entry->lastUse) entry = &f;
-        entry->hostName.clear();
-        if (int err = readFileInto(host, *entry)) return err;
-        entry->hostName = host;
-        entry->stamp = stamp;
+            if (!f.hostName.empty() && f.hostName == host && f.size == st.st_size && f.stamp == stamp) entry = &f;
+        if (!entry) {
+            entry = &r.cache[0];
+            for (ReaderFile& f : r.cache)
+                if (f.lastUse < entry->lastUse) entry = &f;
+            entry->hostName.clear();
+            if (int err = readWhole(host, *entry)) return err;
+            entry->hostName = host;
+        }
     }
+    entry->stamp = stamp;
     entry->lastUse = ++r.useCounter;
     r.file = entry;
     r.isOpen = true;
@@ -181,44 +300,41 @@ void readLine(TemplateReader& r, std::string& dest) {
         r.lineEndedByCrLf = false;
         return;
     }
-    const char* data = r.file->data.data();
-    const std::int64_t size = dataSize(r);
     const std::int64_t from = r.offset;
-
     if (from == blockEnd(r, r.block) && !r.lastBlock)
         r.lineStart = ReaderMark{r.block + 1, 1, blockEnd(r, r.block)};
     else
         r.lineStart = ReaderMark{r.block, static_cast<std::uint32_t>(from - r.blockOffset + 1), r.blockOffset};
 
     // Only CR LF ends a line; a CR right after the 255th character still ends it.
-    const std::int64_t avail = size - from;
-    const std::int64_t take = std::min<std::int64_t>(avail, kMaxLineLength);
-    const std::int64_t scan = std::min<std::int64_t>(avail, kMaxLineLength + 1);
-    std::int64_t len = take;
+    const std::int64_t avail = dataSize(r) - from;
+    const std::int64_t look = std::min<std::int64_t>(avail, kMaxLineLength + 2);
+    const char* const start = bytesAt(r, from, look);
+    const char* const end = start + look;
+    const char* p = start;
+    const char* const stop = start + std::min<std::int64_t>(avail, kMaxLineLength + 1);
+    std::int64_t len = std::min<std::int64_t>(avail, kMaxLineLength);
     bool crlf = false;
-    const char* p = data + from;
-    const char* stop = p + scan;
     while (p < stop) {
         const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
         if (!cr) break;
-        if (cr + 1 < data + size && cr[1] == '\n') {
-            len = cr - (data + from);
+        if (cr + 1 < end && cr[1] == '\n') {
+            len = cr - start;
             crlf = true;
             break;
         }
         p = cr + 1;
     }
-    dest.assign(data + from, static_cast<std::size_t>(len));
+    dest.assign(start, static_cast<std::size_t>(len));
     r.offset = from + len + (crlf ? 2 : 0);
     r.lineEndedByCrLf = crlf;
 
     // The block the emulated buffer would hold now: the line ran on through the blocks it needed
     // and stops in the one whose data it ended at; the end of the file is found in the last block.
     if (!crlf && len < static_cast<std::int64_t>(kMaxLineLength)) {
-        setBlock(r, blockCount(r));
+        setBlock(r, UINT32_MAX);
     } else {
-        std::uint32_t b = std::max<std::uint32_t>(r.lineStart.block, 1);
-        while (b < blockCount(r) && blockEnd(r, b) < r.offset) ++b;
+        const std::uint32_t b = blockHolding(r, r.lineStart.block, r.offset);
         if (b != r.block) setBlock(r, b);
     }
     drawBar(r);
@@ -233,17 +349,22 @@ bool atEnd(TemplateReader& r) {
 
 void seek(TemplateReader& r, const ReaderMark& mark, bool /*direct*/) {
     if (!r.file) return;
-    const std::uint32_t count = blockCount(r);
-    std::uint32_t b = std::clamp<std::uint32_t>(mark.block, 1, count);
+    // Every block up to the mark has been laid out while it was read, so the block number alone
+    // finds the byte; the direct form costs no more here.
+    std::uint32_t b = std::max<std::uint32_t>(layOutTo(*r.file, std::max<std::uint32_t>(mark.block, 1)), 1);
     std::int64_t off = r.file->blockStarts[b - 1] + static_cast<std::int64_t>(mark.position) - 1;
     off = std::clamp<std::int64_t>(off, 0, dataSize(r));
-    while (b < count && blockEnd(r, b) < off) ++b;
-    setBlock(r, b);
+    setBlock(r, blockHolding(r, b, off));
     r.offset = off;
     drawBar(r);
 }
 
 void closeReader(TemplateReader& r) {
+    if (r.windowed.handle != kNoHandle) {
+        dosClose(r.windowed.handle);
+        r.windowed.handle = kNoHandle;
+        r.windowed.hostName.clear();
+    }
     r.isOpen = false;
     r.file = nullptr;
     r.block = 0;

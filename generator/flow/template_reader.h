@@ -1,9 +1,10 @@
 #pragma once
 // The template reader: one record for the whole run, used in turn by the main template and every
-// include file. The file is held in memory (one read; recently read files are kept while they are
-// unchanged on disk, so that include returns cost nothing), but lines, marks, stepBack and the
-// progress bar behave as if the file came in blocks of 2046 bytes: a block is 2046 bytes, one more
-// when it would end with a CR and the file goes on. Block boundaries never change what a line holds.
+// include file. A template of up to a window's size is read whole in one read, and the last few
+// such files are kept while they are unchanged on disk, so that include returns cost nothing; a
+// larger file is read a window at a time. Lines, marks, stepBack and the progress bar behave as if
+// the file came in blocks of 2046 bytes: a block is 2046 bytes, one more when it would end with a
+// CR and the file goes on. Block boundaries never change what a line holds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,13 +24,19 @@ struct ReaderMark {
     std::int64_t blockOffset = 0;
 };
 
-// A file as read: its bytes without trailing Ctrl-Z and where each block begins.
+// A file as read: its bytes without trailing Ctrl-Z (all of them, or a window of them) and where
+// each block begins, laid out as far as the reading has come.
 struct ReaderFile {
-    std::string hostName;   // resolved host path, the cache key with size and stamp
-    std::int64_t size = 0;  // size on disk, Ctrl-Z included (the progress step is taken from it)
-    std::int64_t stamp = 0; // modification time in nanoseconds
+    std::string hostName;    // resolved host path, the cache key with size and stamp
+    std::int64_t size = 0;   // size on disk, Ctrl-Z included (the progress step is taken from it)
+    std::int64_t stamp = 0;  // modification time in nanoseconds
+    std::int64_t length = 0; // data bytes: the file without its trailing Ctrl-Z bytes
+    bool whole = true;       // data holds all of it; else data is the window from windowStart
     std::string data;
-    std::vector<std::int64_t> blockStarts;  // blockStarts[k] = offset of block k + 1
+    std::int64_t windowStart = 0;
+    int handle = -1;         // open while a windowed file is read
+    std::vector<std::int64_t> blockStarts;  // blockStarts[k] = offset of block k + 1 (and end of block k)
+    bool layoutDone = false;                // the last block is known (it ends at blockStarts.back())
     std::uint64_t lastUse = 0;
 };
 
@@ -38,6 +45,7 @@ enum class BarLabel : std::uint8_t { Main, Included };
 constexpr std::size_t kReaderBlockBytes = 2046;
 constexpr std::size_t kMaxLineLength = 255;
 constexpr int kReaderCachedFiles = 3;
+constexpr std::size_t kReaderWindowBytes = 1 << 20;
 
 struct TemplateReader {
     // Where the progress bar is drawn (row 25, columns 3..75); none in tests that do not need it.
@@ -46,8 +54,10 @@ struct TemplateReader {
 
     bool isOpen = false;
     std::string fileName;       // as given to open (at most 80 characters)
-    ReaderFile* file = nullptr; // one of cache[]
+    ReaderFile* file = nullptr; // one of cache[], or windowed
     ReaderFile cache[kReaderCachedFiles];
+    ReaderFile windowed;
+    std::size_t windowBytes = kReaderWindowBytes;  // files larger than this are read in windows
     std::uint64_t useCounter = 0;
 
     // Emulated block in the buffer.

@@ -106,6 +106,7 @@ void runCommand(GenRun& run, bool languageModule, const std::string& command, bo
             std::string program = programFile(languageModulePath(run.gif.templateDir, command));
             std::string workDir;
             if (hostPath(run.workDir, workDir) != 0) workDir = run.workDir;
+            if (!workDir.empty() && workDir.back() != '/') workDir += '/';
             r = startProgram(m, program, {kLanguageModuleMarker, workDir});
         } else {
             bool interactive = upperCase(command) == "COMMAND";

@@ -7,14 +7,31 @@
 
 namespace vantor {
 
+namespace {
+
+// Back to the start state without copying a fresh record's buffer in.
+void resetTextLines(TextLines& t) {
+    t.handle = kNoHandle;
+    t.memory = {};
+    t.memoryTaken = false;
+    t.data = nullptr;
+    t.pos = t.len = 0;
+    t.ended = false;
+    t.error = 0;
+}
+
+}  // namespace
+
 void textLinesOf(TextLines& t, std::string_view text) {
-    t = TextLines{};
+    resetTextLines(t);
     t.memory = text;
 }
 
 int openTextLines(TextLines& t, std::string_view path) {
-    t = TextLines{};
-    return dosOpenRead(path, t.handle);
+    resetTextLines(t);
+    int err = dosOpenRead(path, t.handle);
+    if (err != 0) t.handle = kNoHandle;
+    return err;
 }
 
 void closeTextLines(TextLines& t) {
@@ -66,6 +83,19 @@ bool fill(TextLines& t) {
 bool readTextLine(TextLines& t, std::string& line, std::size_t max) {
     line.clear();
     if (!fill(t)) return false;
+    {
+        // The usual case: the whole line and its CR LF are in the buffer.
+        const char* from = t.data + t.pos;
+        std::size_t avail = t.len - t.pos;
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', avail));
+        if (cr && std::size_t(cr - from) + 1 < avail && cr[1] == '\n') {
+            std::size_t n = std::size_t(cr - from);
+            line.assign(from, std::min(n, max + 1));
+            t.pos += n + 2;
+            cutTo(line, max);
+            return true;
+        }
+    }
     // Whole runs of the buffer up to the next CR at a time.
     auto keep = [&](const char* from, std::size_t n) {
         if (line.size() <= max) line.append(from, std::min(n, max + 1 - line.size()));

@@ -23,7 +23,7 @@ struct TextLines {
     DosHandle handle = kNoHandle;
     std::string_view memory;  // the source when there is no handle
     bool memoryTaken = false;
-    char buf[4096];
+    char buf[16384];
     const char* data = nullptr;
     std::size_t pos = 0, len = 0;
     bool ended = false;  // Ctrl-Z, end of file or a read error met

@@ -23,9 +23,11 @@ std::string hundredByteLines(int n) {
     return data;
 }
 
-class ReaderTest : public ::testing::Test {
+// Each case runs on a file held whole and on one read through a small window.
+class ReaderTest : public ::testing::TestWithParam<std::size_t> {
 protected:
     void SetUp() override {
+        r.windowBytes = GetParam();
         char tmpl[] = "/tmp/vantor-reader-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
@@ -63,7 +65,7 @@ protected:
     std::string line;
 };
 
-TEST_F(ReaderTest, OnlyCrLfEndsALine) {
+TEST_P(ReaderTest, OnlyCrLfEndsALine) {
     open("a\r\nb\rc\nd\r\n\r\nlast");
     EXPECT_EQ(all(), "a|b\rc\nd||last#");
     EXPECT_TRUE(atEnd(r));
@@ -71,13 +73,13 @@ TEST_F(ReaderTest, OnlyCrLfEndsALine) {
     EXPECT_FALSE(r.lineEndedByCrLf);
 }
 
-TEST_F(ReaderTest, EmptyFileIsAtEndAtOnce) {
+TEST_P(ReaderTest, EmptyFileIsAtEndAtOnce) {
     open("");
     EXPECT_TRUE(atEnd(r));
     EXPECT_EQ(next(), "");
 }
 
-TEST_F(ReaderTest, LongLinesComeInPiecesOf255) {
+TEST_P(ReaderTest, LongLinesComeInPiecesOf255) {
     open(std::string(300, 'x') + "\r\n" + std::string(255, 'y') + "\r\nz\r\n");
     EXPECT_EQ(next(), std::string(255, 'x'));
     EXPECT_FALSE(r.lineEndedByCrLf);
@@ -90,7 +92,7 @@ TEST_F(ReaderTest, LongLinesComeInPiecesOf255) {
     EXPECT_TRUE(atEnd(r));
 }
 
-TEST_F(ReaderTest, CtrlZIsDroppedOnlyAtTheEndOfTheFile) {
+TEST_P(ReaderTest, CtrlZIsDroppedOnlyAtTheEndOfTheFile) {
     // Ctrl-Z bytes that would end the first block stay, and so do bytes 255: both are text.
     std::string data(2040, 'a');
     data += std::string(6, '\x1a');  // bytes 2041..2046, the end of block 1
@@ -104,7 +106,13 @@ TEST_F(ReaderTest, CtrlZIsDroppedOnlyAtTheEndOfTheFile) {
     EXPECT_TRUE(atEnd(r));
 }
 
-TEST_F(ReaderTest, ACrLfAtTheBlockEndStaysInTheBlock) {
+TEST_P(ReaderTest, ALongTailOfCtrlZEndsTheText) {
+    open("abc\r\n" + std::string(5000, '\x1a'));
+    EXPECT_EQ(next(), "abc");
+    EXPECT_TRUE(atEnd(r));
+}
+
+TEST_P(ReaderTest, ACrLfAtTheBlockEndStaysInTheBlock) {
     // 20 lines of 100 bytes, then 45 characters: the CR is the 2046th byte, so block 1 takes the
     // LF too and holds 2047 data bytes.
     std::string data = hundredByteLines(20) + std::string(45, 'x') + "\r\nnext\r\n";
@@ -120,7 +128,7 @@ TEST_F(ReaderTest, ACrLfAtTheBlockEndStaysInTheBlock) {
     EXPECT_TRUE(atEnd(r));
 }
 
-TEST_F(ReaderTest, MarksBringBackTheDesignatedByte) {
+TEST_P(ReaderTest, MarksBringBackTheDesignatedByte) {
     open(hundredByteLines(100));
     std::vector<ReaderMark> marks;
     std::vector<std::string> lines;
@@ -147,7 +155,7 @@ TEST_F(ReaderTest, MarksBringBackTheDesignatedByte) {
     EXPECT_EQ(next(), lines[20].substr(60));
 }
 
-TEST_F(ReaderTest, StepBackAcrossABlockBoundaryDeliversTheCharactersAgain) {
+TEST_P(ReaderTest, StepBackAcrossABlockBoundaryDeliversTheCharactersAgain) {
     open(hundredByteLines(30));
     for (int k = 0; k < 20; ++k) next();
     const std::string l20 = next();  // bytes 2000..2099: block 1 to 2045, block 2 from 2046
@@ -167,7 +175,7 @@ TEST_F(ReaderTest, StepBackAcrossABlockBoundaryDeliversTheCharactersAgain) {
     EXPECT_TRUE(atEnd(r));
 }
 
-TEST_F(ReaderTest, ProgressBarFollowsTheBlocksAndIsDrawnOnRow25) {
+TEST_P(ReaderTest, ProgressBarFollowsTheBlocksAndIsDrawnOnRow25) {
     auto machine = openHeadlessMachine("", false);
     r.machine = machine.get();
     open(hundredByteLines(100));  // 10,000 bytes: 10 bar cells per block, 5 blocks
@@ -200,7 +208,7 @@ TEST_F(ReaderTest, ProgressBarFollowsTheBlocksAndIsDrawnOnRow25) {
     EXPECT_EQ(row25(), label + std::string(50, '\xb0'));
 }
 
-TEST_F(ReaderTest, AFileChangedOnDiskIsReadAgain) {
+TEST_P(ReaderTest, AFileChangedOnDiskIsReadAgain) {
     const std::string a = write("A.TPL", "one\r\n");
     const std::string b = write("B.TPL", "inner\r\n");
     ASSERT_EQ(openReader(r, a), 0);
@@ -218,6 +226,8 @@ TEST_F(ReaderTest, AFileChangedOnDiskIsReadAgain) {
     closeReader(r);
     EXPECT_NE(openReader(r, dir + "/MISSING.TPL"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(WholeAndWindowed, ReaderTest, ::testing::Values(kReaderWindowBytes, 1024));
 
 }  // namespace
 }  // namespace vantor

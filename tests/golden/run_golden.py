@@ -23,6 +23,7 @@ A case is a directory:
   note          what the case checks
 Prints one line per failing case and "N passed, N failed"; exit status 1 when any failed.
 """
+import zlib
 import argparse
 import os
 import pathlib
@@ -190,7 +191,8 @@ def check_attrs(case, frames, fails):
 
 
 def run_case(case: pathlib.Path, bindir: pathlib.Path, tmp: pathlib.Path):
-    root = tmp / case.name.lower()
+    # Short roots: some screens show the root in a title that must fit in its box.
+    root = tmp / ("%08x" % zlib.crc32(str(case).encode()))
     prepare(case, root)
     rs = str(root)
     env = dict(os.environ)
@@ -262,7 +264,7 @@ def main():
     for r in roots:
         if r.is_dir():
             cases += sorted(c for c in r.iterdir() if c.is_dir() and (not a.prefix or any(c.name.startswith(p) for p in a.prefix)))
-    tmp = pathlib.Path(tempfile.mkdtemp(prefix="vantor-golden-"))
+    tmp = pathlib.Path(tempfile.mkdtemp(prefix="vg", dir="/tmp"))
     passed = failed = 0
     for c in cases:
         fails = run_case(c, bindir, tmp)

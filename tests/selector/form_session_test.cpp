@@ -175,41 +175,51 @@ TEST(SelectorForm, InterfaceFileThatCannotBeWrittenKeepsTheFormOpen) {
     EXPECT_EQ(f.head.rfind("=== read", 0), 0u);
 }
 
-TEST(SelectorForm, PreviousChoicesInTheAfterRunModes) {
+TEST(SelectorForm, PreviousChoicesReadBack) {
     const std::string full = gifText({"VNTRC.GIF", "C:\\OUT", "DEMO.PRG", "C:\\TPL", "T.TPL", "C:\\SCR", "CUST",
-                                      "", std::string(20, 'S')});
+                                      "", std::string(20, 'S'), std::string(100, 'p')});
+    std::string tooLong = gifText({"VNTRC.GIF", std::string(90, 'd'), std::string(20, 'n')});
     struct Case {
         const char* what;
         std::string gif;
-        std::string row6, row10, row13, row15;  // from column 28 (rows 6, 10, 13) and 5 (row 15)
+        std::vector<std::pair<int, std::string>> fields;  // field number and value; "@" the current directory
     } cases[] = {
-        {"whole file", full, "DEMO.PRG", "T.TPL", "C:\\SCR", "CUST" + std::string(20, ' ') + "SSSSSSSSSS"},
-        {"foreign marker", gifText({"vntrc.gif", "C:\\OUT", "DEMO.PRG"}), "", "", "@", ""},
-        {"truncated", gifText({"VNTRC.GIF", "C:\\OUT", "DEMO.PRG"}), "DEMO.PRG", "", "", ""},
-        {"binary junk", std::string("\x01\x02\xFF\x00junk", 8) + std::string(5000, 'z'), "", "", "@", ""},
+        {"whole file", full,
+         {{1, "C:\\OUT"}, {2, "DEMO.PRG"}, {3, "C:\\TPL"}, {4, "T.TPL"}, {5, "C:\\SCR"}, {6, "CUST"}, {7, ""},
+          {8, std::string(10, 'S')}, {9, std::string(10, 'p')}, {41, ""}}},
+        {"values cut to their fields", tooLong, {{1, std::string(80, 'd')}, {2, std::string(12, 'n')}, {3, ""}}},
+        {"foreign marker", gifText({"vntrc.gif", "C:\\OUT", "DEMO.PRG"}), {{1, "@"}, {2, ""}, {5, "@"}}},
+        {"marker with more", gifText({"VNTRC.GIF.OLD", "C:\\OUT"}), {{1, "@"}}},
+        {"truncated", gifText({"VNTRC.GIF", "C:\\OUT", "DEMO.PRG"}), {{1, "C:\\OUT"}, {2, "DEMO.PRG"}, {5, ""}, {6, ""}}},
+        {"binary junk", std::string("\x01\x02\xFF\x00junk", 8) + std::string(5000, 'z'), {{1, "@"}, {2, ""}}},
+        {"no file", "", {{1, "@"}, {3, "@"}, {5, "@"}}},
     };
     for (const Case& c : cases) {
-        for (const std::string mode : {"6", "7"}) {
-            SelectorSandbox sb("prev");
-            writeFile(sb.work / "VNTRC.GIF", c.gif);
-            writeFile(sb.work / "qde$$$$$.tmp", "message\r\n");
-            writeFile(sb.work / "qdp$$$$$.tmp", "data");
-            // Mode 6 asks what to do with the messages first (Esc: neither); the script then runs out.
-            EXPECT_EQ(sb.run(mode, mode == "6" ? "<Esc>" : ""), 3) << c.what;
-            const Frame& f = sb.lastRead();
-            auto field = [&](int row, int col, int width) {
-                std::string s = f.rowFrom(row, col);
-                std::string t = s.substr(0, std::min(s.size(), static_cast<std::size_t>(width)));
-                return t.substr(0, t.find_last_not_of(' ') + 1);
-            };
-            std::string expect13 = c.row13 == "@" ? sb.proj.string() : c.row13;
-            EXPECT_EQ(field(6, 28, 12), c.row6) << c.what << " mode " << mode;
-            EXPECT_EQ(field(10, 28, 12), c.row10) << c.what << " mode " << mode;
-            EXPECT_EQ(field(13, 28, 50), expect13) << c.what << " mode " << mode;
-            EXPECT_EQ(field(15, 5, 68), c.row15) << c.what << " mode " << mode;
-            EXPECT_FALSE(fs::exists(sb.work / "qdp$$$$$.tmp")) << mode;
-            EXPECT_EQ(fs::exists(sb.work / "qde$$$$$.tmp"), mode == "6") << mode;
-        }
+        SelectorSandbox sb("prev");
+        if (!c.gif.empty()) writeFile(sb.work / "VNTRC.GIF", c.gif);
+        auto m = openHeadlessMachine("");
+        Selector s(*m);
+        s.workDir = sb.work.string() + "/";
+        setFormDefaults(s.form);
+        loadPreviousChoices(s);
+        for (const auto& [field, value] : c.fields)
+            EXPECT_EQ(s.form.fields[field], value == "@" ? sb.proj.string() : value) << c.what << " field " << field;
+    }
+}
+
+TEST(SelectorForm, AfterRunModesDeleteTheirFilesAndShowThePreviousChoices) {
+    for (const std::string mode : {"6", "7"}) {
+        SelectorSandbox sb("prev");
+        writeFile(sb.work / "VNTRC.GIF", gifText({"VNTRC.GIF", "C:\\OUT", "DEMO.PRG"}));
+        writeFile(sb.work / "qde$$$$$.tmp", "message\r\n");
+        writeFile(sb.work / "qdp$$$$$.tmp", "data");
+        // Mode 6 asks what to do with the messages first (Esc: neither); the script then runs out.
+        EXPECT_EQ(sb.run(mode, mode == "6" ? "<Esc>" : ""), 3) << mode;
+        const Frame& f = sb.lastRead();
+        EXPECT_EQ(f.rowFrom(6, 28).substr(0, 12), "DEMO.PRG    ") << mode;
+        EXPECT_EQ(f.cursor(), "28,6 on") << mode;
+        EXPECT_FALSE(fs::exists(sb.work / "qdp$$$$$.tmp")) << mode;
+        EXPECT_EQ(fs::exists(sb.work / "qde$$$$$.tmp"), mode == "6") << mode;
     }
 }
 

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -168,13 +169,20 @@ TEST(TerminalPty, FramesShowVideoMemoryAndFinishRestores) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
-TEST(TerminalPty, NotATerminalGivesNoBackend) {
+TEST(TerminalPty, NoBackendWithoutAUsableTerminal) {
     Machine m;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    EXPECT_FALSE(openTerminalBackendOn(m, fds[1], false, testOptions()));
+    EXPECT_FALSE(openTerminalBackendOn(m, fds[1], false, testOptions())) << "a pipe";
     close(fds[0]);
     close(fds[1]);
+    Pty pty;
+    termios before = pty.modes();
+    TerminalOptions dumb = testOptions();
+    dumb.term = "dumb";
+    EXPECT_FALSE(openTerminalBackendOn(m, pty.slave, false, dumb)) << "a terminal without cursor addressing";
+    EXPECT_EQ(pty.modes().c_lflag, before.c_lflag);
+    EXPECT_EQ(pty.drain(), "");
 }
 
 TEST(TerminalPty, KeysTyped) {
@@ -327,7 +335,7 @@ TEST(TerminalPty, LostTerminalEndsTheProgramWithCode3) {
 }
 
 // In a child process: the terminal on the pty, then the way it ends.
-enum class Ending { Terminate, Abort, Segfault, Hangup, InterruptWhileChildRuns };
+enum class Ending { Terminate, Abort, Segfault, Hangup, InterruptWhileChildRuns, ExitWithoutFinish };
 
 TEST(TerminalPty, SignalsAndCrashesRestoreTheTerminal) {
     struct Case {
@@ -341,6 +349,7 @@ TEST(TerminalPty, SignalsAndCrashesRestoreTheTerminal) {
         {"abort", Ending::Abort, SIGABRT},
         {"segmentation fault", Ending::Segfault, 0},  // under the address sanitizer it exits instead
         {"SIGINT while a child program runs is the child's", Ending::InterruptWhileChildRuns, -1},
+        {"exit() without finishing the backend", Ending::ExitWithoutFinish, -1},
     };
     for (const Case& c : cases) {
         Pty pty;
@@ -371,6 +380,7 @@ TEST(TerminalPty, SignalsAndCrashesRestoreTheTerminal) {
                     m.backend->resume(m);
                     m.backend->finish(m, 0);
                     _exit(7);
+                case Ending::ExitWithoutFinish: std::exit(7);
             }
             _exit(21);
         }

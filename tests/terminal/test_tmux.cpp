@@ -21,12 +21,13 @@ std::string run(const std::string& command) {
     return out;
 }
 
-bool haveTmux() { return run("command -v tmux").find("tmux") != std::string::npos; }
+bool have(const std::string& program) { return run("command -v " + program).find(program) != std::string::npos; }
 
 class TmuxSession {
 public:
-    TmuxSession() : tmux_("tmux -u -f /dev/null -L vantor-term-test-" + std::to_string(getpid())) {
-        run(tmux_ + " new-session -d -x 80 -y 25 -s demo " + std::string(TERM_DEMO_PATH));
+    explicit TmuxSession(const std::string& command = TERM_DEMO_PATH)
+        : tmux_("tmux -u -f /dev/null -L vantor-term-test-" + std::to_string(getpid())) {
+        run(tmux_ + " new-session -d -x 80 -y 25 -s demo '" + command + "'");
     }
     ~TmuxSession() { run(tmux_ + " kill-server"); }
     TmuxSession(const TmuxSession&) = delete;
@@ -55,7 +56,7 @@ private:
 };
 
 TEST(Tmux, DemoShowsGlyphsColoursAndDecodedKeys) {
-    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!have("tmux")) GTEST_SKIP() << "tmux is not installed";
     TmuxSession s;
     std::string screen = s.waitFor("Keys:");
     ASSERT_NE(screen.find("Keys:"), std::string::npos) << screen;
@@ -86,6 +87,39 @@ TEST(Tmux, DemoShowsGlyphsColoursAndDecodedKeys) {
     screen = s.waitFor("Home \u00e9 End");
     EXPECT_NE(screen.find("Keys: F1 F10 S-Tab Home \u00e9 End"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\u2554\u2550\u2550\u2550"), std::string::npos) << screen;
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-Z under a shell with job control: the shell comes back with its terminal as it was, and
+// "fg" brings the screen back whole.
+TEST(Tmux, CtrlZSuspendsAndFgRedraws) {
+    if (!have("tmux")) GTEST_SKIP() << "tmux is not installed";
+    if (!have("bash")) GTEST_SKIP() << "no shell with job control";
+    TmuxSession s("bash --norc --noprofile -i");
+    s.send("\"PS1='SHELL> '\" Enter");
+    s.waitFor("SHELL> ");
+    s.send(std::string("'") + TERM_DEMO_PATH + "' Enter");
+    std::string screen = s.waitFor("Keys:");
+    ASSERT_NE(screen.find("Keys:"), std::string::npos) << screen;
+    s.send("F2");
+    s.waitFor("Keys: F2");
+    s.send("C-z");
+    screen = s.waitFor("Stopped");
+    EXPECT_NE(screen.find("Stopped"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("\u2554"), std::string::npos) << "the shell's own screen is back: " << screen;
+    // The terminal modes are the shell's again: a line is read as a line.
+    s.send("'stty -a | grep -o -- \" -icanon\" || echo COOKED' Enter");
+    screen = s.waitFor("COOKED");
+    EXPECT_NE(screen.find("COOKED"), std::string::npos) << screen;
+    s.send("fg Enter");
+    screen = s.waitFor("\u2554\u2550");
+    EXPECT_NE(screen.find("Keys: F2"), std::string::npos) << screen;
+    s.send("F3");
+    screen = s.waitFor("Keys: F2 F3");
+    EXPECT_NE(screen.find("Keys: F2 F3"), std::string::npos) << screen;
 }
 
 }  // namespace

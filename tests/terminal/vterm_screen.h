@@ -5,6 +5,7 @@
 #include <vterm.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/cp437.h"

@@ -155,13 +155,15 @@ TEST(FieldEditor, LongTextShowsOnlyTheFieldAndKeepsItsTail) {
     auto m = openHeadlessMachine("<Del>Z<Enter>");
     Ui ui(*m);
     std::string text = "abcdefghij" + std::string(100, 'x') + "end";
+    m->charAt(7, 18) = '#';
+    m->charAt(2, 19) = '#';
     KeyCode k = 0;
     editField(ui, generatorEditorOptions(), text, 18, 2, 5, "X", true, 0, 7, k);
     // Del pulls the field's own positions left; what lies beyond the field stays
     EXPECT_EQ(text, "Zcde " + std::string("fghij") + std::string(100, 'x') + "end");
     EXPECT_EQ(screenText(*m, 2, 18, 5), "Zcde ");
-    EXPECT_EQ(m->charAt(7, 18), 0);
-    EXPECT_EQ(m->charAt(2, 19), 0);
+    EXPECT_EQ(m->charAt(7, 18), '#');
+    EXPECT_EQ(m->charAt(2, 19), '#');
 }
 
 // A refused character leaves its message on row 25 until the next key. The script ends right after

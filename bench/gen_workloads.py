@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Times the generator on four headless batch workloads (median of 5 whole-process runs each) and
+reports wall time and peak memory:
+
+  plain    200,000 text lines of about 60 characters, no tokens
+  plain1m  1,000,000 such lines, against `cat` of the same file (the copy goal is a ratio)
+  loop     two nested REPEAT loops, 400 x 500 passes over a 5-line body of 3 macros each
+  nested   FOR EACH SCR x FOR EACH FLD over 36 screens x 128 fields (real .ATR files), 4 lines
+           per field with 4 macros and an IF, one header line per screen
+  include  20,000 INCLUDEs of a 4-line partial with one macro
+
+Usage: bench/gen_workloads.py [path/to/generator] [workload ...]   (default build/bin/generator)
+"""
+import os
+import pathlib
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+RUNS = 5
+
+
+def crlf(lines):
+    return "".join(l + "\r\n" for l in lines).encode()
+
+
+def gif(root, screens=()):
+    lines = ["VNTRC.GIF", f"{root}/out", "OUT.TXT", f"{root}/tpl", "MAIN.TPL", f"{root}/scr"]
+    lines += list(screens) + [""] * (36 - len(screens))
+    return crlf(lines)
+
+
+def atr(nfields):
+    lines = ["<<VN01.00>>", "0", "0", "1", "0", "1", "7", "0", "0", str(nfields)]
+    types = "SIRLDMGB"
+    for f in range(nfields):
+        t = types[f % len(types)]
+        lines += ["<<FIELD>>", str(f % 24 + 1), str((f // 24) * 12 + 1), "10", f"FLD{f:03}", "N", t, "0",
+                  "XXXXXXXXXX", "", "7", "Y" if f % 3 == 0 else "N", "", "", "", "1", "", "", "", ""]
+    lines.append("<<END>>")
+    return crlf(lines)
+
+
+def plain(n):
+    text = "The quick brown fox jumps over the lazy dog; line number %07d."
+    return crlf(["<<BEGIN>>"] + [text % i for i in range(n)])
+
+
+def setup(root: pathlib.Path, name: str):
+    for d in ("work", "out", "tpl", "scr"):
+        (root / d).mkdir(parents=True, exist_ok=True)
+    screens = ()
+    if name == "plain":
+        tpl = plain(200_000)
+    elif name == "plain1m":
+        tpl = plain(1_000_000)
+    elif name == "loop":
+        body = [f"row {{{{I}}}} col {{{{J}}}} name {{{{NAME}}}} part {k}" for k in range(5)]
+        tpl = crlf(["<<BEGIN>>", "<<SET NAME=Widget>>", "<<SET I=0>>", "<<REPEAT>>", "<<ADD I 1>>", "<<SET J=0>>",
+                    "<<REPEAT>>", "<<ADD J 1>>"] + body + ["<<UNTIL J=500>>", "<<UNTIL I=400>>"])
+    elif name == "nested":
+        screens = tuple(f"SCR{s:02}" for s in range(1, 37))
+        for s in screens:
+            (root / "scr" / f"{s}.ATR").write_bytes(atr(128))
+        tpl = crlf(["<<BEGIN>>", "<<FOR EACH SCR>>", "Screen {{SCRNAME}} has {{FLDTOTAL}} fields", "<<FOR EACH FLD>>",
+                    "field {{FLDNAME}} {{TYPE}} {{LENGTH}} {{LIN}}", "<<IF {{TYPE}}=S>>", "  string {{FLDNAME}}",
+                    "<<ENDIF>>", "<<ENDFOR>>", "<<ENDFOR>>"])
+    elif name == "include":
+        (root / "tpl" / "PART.TPL").write_bytes(crlf(["partial for {{SCRTOTAL}} screens", "second line",
+                                                      "third line", "fourth line"]))
+        tpl = crlf(["<<BEGIN>>"] + ["<<INCLUDE PART>>"] * 20_000)
+    else:
+        raise SystemExit(f"unknown workload {name}")
+    (root / "tpl" / "MAIN.TPL").write_bytes(tpl)
+    (root / "work" / "VNTRC.GIF").write_bytes(gif(root, screens))
+
+
+def timed(argv, env, cwd, stdout=subprocess.DEVNULL):
+    start = time.perf_counter()
+    p = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - start
+    return wall, usage.ru_maxrss / 1024.0, os.waitstatus_to_exitcode(status)
+
+
+def main():
+    args = sys.argv[1:]
+    if args[:1] == ["--setup"]:
+        setup(pathlib.Path(args[1]), args[2])
+        return
+    gen = pathlib.Path(args.pop(0) if args and "/" in args[0] else "build/bin/generator").resolve()
+    names = args or ["plain", "plain1m", "loop", "nested", "include"]
+    env = dict(os.environ)
+    for k in ("VANTOR_KEYS", "VANTOR_SCREEN_LOG", "VANTOR_SCREEN_LOG_ATTRS"):
+        env.pop(k, None)
+    env["VANTOR_CONSOLE"] = "headless"
+    print(f"{'workload':10} {'median s':>9} {'min s':>7} {'peak MiB':>9}  exit  output")
+    with tempfile.TemporaryDirectory(prefix="vantor-bench-") as tmp:
+        for name in names:
+            root = pathlib.Path(tmp) / name
+            # Built by a child: a child's peak memory starts from its parent's at fork, so the parent
+            # stays small.
+            subprocess.run([sys.executable, __file__, "--setup", str(root), name], check=True)
+            walls, peak, code = [], 0.0, None
+            for _ in range(RUNS):
+                w, mem, code = timed([str(gen), "/bin/sh", str(root / "work")], env, str(root))
+                walls.append(w)
+                peak = max(peak, mem)
+            out = root / "out" / "OUT.TXT"
+            size = out.stat().st_size if out.exists() else 0
+            print(f"{name:10} {statistics.median(walls):9.3f} {min(walls):7.3f} {peak:9.1f}  {code:4}  {size} bytes")
+            if name == "plain1m":
+                cats = []
+                for _ in range(RUNS):
+                    with open(root / "cat.out", "wb") as sink:
+                        cats.append(timed(["cat", str(root / "tpl" / "MAIN.TPL")], env, str(root), stdout=sink)[0])
+                c = statistics.median(cats)
+                print(f"{'  cat':10} {c:9.3f}   ratio generator/cat {statistics.median(walls) / c:.1f}")
+
+
+if __name__ == "__main__":
+    main()
