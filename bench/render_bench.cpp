@@ -83,7 +83,7 @@ bool onTerminal(long& bytesSent, Body&& body) {
     ws.ws_row = kScreenRows;
     if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
         std::perror("openpty");
-        return -1;
+        return false;
     }
     bool opened = false;
     {

@@ -23,6 +23,7 @@ const char kHelp[] =
     "  11  the user chose the screen editor\n"
     "  22  the user chose the program generator (the selector, then the generator)\n"
     "  44  the user chose to leave\n"
+    "  (headless console only: 2 for a key script that cannot be read, 3 when it is used up)\n"
     "\n"
     "Environment:\n"
     "  VANTOR_CONSOLE=headless   no terminal: video memory in memory only, keys from VANTOR_KEYS\n"

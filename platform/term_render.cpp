@@ -220,15 +220,17 @@ void renderFrame(RenderState& state, const std::uint8_t* video, std::uint8_t vid
     }
     if (visible) {
         appendMove(out, state, row, col);
-        if (caps.cursorShape && state.cursorShape != shape) {
+        bool shown = state.cursorVisible != 1;
+        if (shown) {
+            out += caps.showCursor;
+            state.cursorVisible = 1;
+        }
+        // The shape after showing: some terminals' "cnorm" resets the cursor's blinking.
+        if (caps.cursorShape && (state.cursorShape != shape || shown)) {
             out += "\x1b[";
             appendNumber(out, shape);
             out += " q";
             state.cursorShape = shape;
-        }
-        if (state.cursorVisible != 1) {
-            out += caps.showCursor;
-            state.cursorVisible = 1;
         }
     } else if (state.cursorVisible != 0) {
         out += caps.hideCursor;

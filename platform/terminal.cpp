@@ -221,8 +221,10 @@ private:
         bool resized = takeResizeSignal();
         if (!continued && !resized) return;
         drainTerminalWake();
-        // Whatever the terminal showed meanwhile, the next frame draws every cell.
+        // Whatever the terminal showed meanwhile, the next frame draws every cell, and soon: a
+        // program that only polls for keys draws when it finds the screen dirty.
         shown_ = RenderState{};
+        dirty_ = true;
         checkSize();
     }
 
@@ -274,11 +276,11 @@ private:
         return Wait::Woken;
     }
 
-    void decodeInput(bool final) {
+    void decodeInput(bool timedOut) {
         std::size_t pos = 0;
         std::string_view in(input_);
         while (pos < in.size()) {
-            KeyEvent e = decodeKey(decoder_, in.substr(pos), final);
+            KeyEvent e = decodeKey(decoder_, in.substr(pos), timedOut);
             if (e.kind == KeyEventKind::NeedMore) break;
             pos += e.length > 0 ? e.length : 1;
             switch (e.kind) {

@@ -62,25 +62,9 @@ constexpr int kBorderValue = 3, kBackgroundValue = 5, kForegroundValue = 6;
 
 const FieldNode kBlankField{};
 
-const FieldNode* currentNode(const GenRun& run) {
-    const std::int16_t i = run.fieldCursor;
-    if (i < 0 || i >= kFieldPoolSize) return nullptr;
-    return &run.screens.fields.node[i];
-}
-
 int currentScreenIndex(const GenRun& run) {
     const int i = run.screens.current.index;
     return (i >= 1 && i <= run.screens.table.count) ? i : 0;
-}
-
-// The current field's record in the compiled screen file, read now; nullptr without a field or
-// when the file holds no such record.
-const FieldRecord* fieldRecord(GenRun& run) {
-    const FieldNode* f = currentNode(run);
-    if (!f) return nullptr;
-    const int screen = std::max(currentScreenIndex(run), 1);
-    if (!readFieldRecord(run.screens, fieldRecordNumber(run.screens, screen, f->number))) return nullptr;
-    return &run.screens.record;
 }
 
 std::string number(long long v) { return std::to_string(v); }
@@ -152,6 +136,20 @@ void listText(GenRun& run, const FieldNode* f, std::string_view token, std::stri
 
 }  // namespace
 
+const FieldNode* currentFieldNode(const GenRun& run) {
+    const std::int16_t i = run.fieldCursor;
+    if (i < 0 || i >= kFieldPoolSize) return nullptr;
+    return &run.screens.fields.node[i];
+}
+
+const FieldRecord* currentFieldRecord(GenRun& run) {
+    const FieldNode* f = currentFieldNode(run);
+    if (!f) return nullptr;
+    const int screen = std::max(currentScreenIndex(run), 1);
+    if (!readFieldRecord(run.screens, fieldRecordNumber(run.screens, screen, f->number))) return nullptr;
+    return &run.screens.record;
+}
+
 std::string_view builtinName(int code) {
     return (code >= 1 && code <= kBuiltinCount) ? kNames[code - 1] : std::string_view{};
 }
@@ -210,7 +208,7 @@ std::string formatFixed(double v, int decimals) {
 std::string formatWhole(double v) { return formatFixed(std::round(v), 0); }
 
 void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& value) {
-    const FieldNode* node = currentNode(run);
+    const FieldNode* node = currentFieldNode(run);
     const FieldNode& f = node ? *node : kBlankField;
     const ScreenData& sd = run.screens;
     const int language = sd.compiled.header.language;
@@ -252,18 +250,18 @@ void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& v
             break;
         case TplName: value = namePart(run.templatePath); break;
         case SpellType:
-            if (const FieldRecord* r = fieldRecord(run)) value = r->typeText;
+            if (const FieldRecord* r = currentFieldRecord(run)) value = r->typeText;
             break;
         case Initial:
-            if (const FieldRecord* r = fieldRecord(run)) value = r->initial;
+            if (const FieldRecord* r = currentFieldRecord(run)) value = r->initial;
             break;
         case ArrayName:
-            if (const FieldRecord* r = fieldRecord(run)) value = cutText(r->name, r->baseLength);
+            if (const FieldRecord* r = currentFieldRecord(run)) value = cutText(r->name, r->baseLength);
             break;
         case Formula: value = f.formula; break;
         case OutName: value = namePart(run.outputPath); break;
         case DbfNum:
-            if (const FieldRecord* r = fieldRecord(run)) value = number(r->dbfNumber);
+            if (const FieldRecord* r = currentFieldRecord(run)) value = number(r->dbfNumber);
             break;
         case DbfName: value = f.dbfName; break;
         case DbfTotal: value = number(sd.compiled.header.dbfTotal); break;
@@ -279,7 +277,7 @@ void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& v
         case ScrTotal: value = number(sd.table.count); break;
         case FldTotal: value = number(sd.current.fieldTotal); break;
         case FldName:
-            if (const FieldRecord* r = fieldRecord(run)) value = r->name;
+            if (const FieldRecord* r = currentFieldRecord(run)) value = r->name;
             break;
         case ScrName:
             if (screen)

@@ -7,6 +7,8 @@
 namespace vantor {
 
 struct GenRun;
+struct FieldNode;
+struct FieldRecord;
 
 constexpr int kBuiltinCount = 67;
 constexpr int kListWithCode = 59;
@@ -23,6 +25,12 @@ inline bool isFixedTokenDirective(int code) { return (code >= 1 && code <= 9) ||
 // (LIST WITH takes its argument from it). Code 48 ends the run as a confirmed stop does.
 void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& value);
 std::string expandBuiltin(GenRun& run, int code, std::string_view token = {});
+
+// The current field's node, nullptr when none is current (the macros then use a blank field).
+const FieldNode* currentFieldNode(const GenRun& run);
+// The current field's record in the compiled screen file, read now; nullptr without a current
+// field or when the file holds no such record.
+const FieldRecord* currentFieldRecord(GenRun& run);
 
 // Colour names: the low three bits give N B G BG R RB GR W; bit 3 appends bright ("+" for a
 // foreground) or blink ("*" for a background or border).

@@ -34,22 +34,6 @@ constexpr std::array<NamedFlag, kFlagCount> kSortedFlags = [] {
 
 constexpr int kFirstTimeFlag = 19;
 
-const FieldNode* currentNode(const GenRun& run) {
-    const std::int16_t i = run.fieldCursor;
-    if (i < 0 || i >= kFieldPoolSize) return nullptr;
-    return &run.screens.fields.node[i];
-}
-
-// The current field's record, read now (nullptr without a field or a record).
-const FieldRecord* fieldRecord(GenRun& run) {
-    const FieldNode* f = currentNode(run);
-    if (!f) return nullptr;
-    const int i = run.screens.current.index;
-    const int screen = (i >= 1 && i <= run.screens.table.count) ? i : 1;
-    if (!readFieldRecord(run.screens, fieldRecordNumber(run.screens, screen, f->number))) return nullptr;
-    return &run.screens.record;
-}
-
 bool isType(char t, std::string_view types) { return types.find(t) != std::string_view::npos; }
 
 // A NOT that negates: at the start of the condition, or standing as a word of its own. 1-based
@@ -83,7 +67,7 @@ int findFlagName(std::string_view name) {
 
 bool testFieldFlag(GenRun& run, int n) {
     if (n == kYesFlag) return run.yesAnswer;
-    const FieldNode* node = currentNode(run);
+    const FieldNode* node = currentFieldNode(run);
     if (!node) return false;
     const FieldNode& f = *node;
     switch (n) {
@@ -106,12 +90,12 @@ bool testFieldFlag(GenRun& run, int n) {
         case 17: return !f.user2.empty();
         case 18: return !f.user3.empty();
         case 19: {
-            const FieldRecord* r = fieldRecord(run);
+            const FieldRecord* r = currentFieldRecord(run);
             return r && r->firstTime != 0;
         }
         case 20: return isType(f.type, "BGIR");
         case 21: {
-            const FieldRecord* r = fieldRecord(run);
+            const FieldRecord* r = currentFieldRecord(run);
             return r && r->baseLength < r->name.size();
         }
         case 22: return f.validation >= 2 && f.validation <= 4;

@@ -185,7 +185,10 @@ void fixedTokenDirective(GenRun& run, int code, TokenPlace& place) {
     case 3: endforDirective(run, place); break;
     case 5: elseDirective(run, place); break;
     case 6: endifDirective(run); break;
-    case 7: startSingleStep(run); break;
+    case 7:
+        syncGenerationScreen(run);
+        startSingleStep(run);
+        break;
     case 8: run.singleStep = false; break;
     case 9: out.noFeed = false; break;
     case 60: loopDirective(run, true, place); break;
@@ -198,6 +201,7 @@ void fixedTokenDirective(GenRun& run, int code, TokenPlace& place) {
         if (!run.singleStep && !run.displayOff) switchDisplayOff(run);
         break;
     case 67:
+        syncGenerationScreen(run);
         if (run.displayOff) switchDisplayOn(run);
         break;
     default: break;  // FOR EACH forms come as keywords; "<<IF" alone is no whole token
@@ -210,6 +214,9 @@ void runKeywordDirective(GenRun& run, int code, std::string_view argument, std::
     OutputState& out = run.out;
     out.directiveFlag = true;
     std::string& token = place.token;
+    // Questions, programs and language modules look at the screen or cover it.
+    if (code == kw::AskFor || code == kw::Exec || code == kw::ExecP || code == kw::ExecS || code == kw::Begin)
+        syncGenerationScreen(run);
     std::string_view text = plainArgument(argument);
     // The token is replaced by nothing unless the directive gives it a value (SCRTEXT).
     std::string scratch;

@@ -85,11 +85,26 @@ struct IncludeEntry {
 // preparation or a language module, then open for appending.
 enum class MessageStage : std::uint8_t { ScreenList, Prepared, Appending };
 
-// The generation screen's own state: the cursor of the window not in use.
+// One window of the generation screen (template or output), kept here and copied to video memory
+// when the screen may be looked at, so that a line costs no scrolling of video memory. It writes
+// what console output at the cursor would write: CR, LF, BS and BEL act, other bytes are shown,
+// lines wrap at column 80 and the window scrolls up at its bottom.
+struct TextPane {
+    static constexpr int kMaxRows = 11;
+    int top = 1;        // screen row of the pane's first row
+    int height = 1;
+    std::uint8_t attr = 0x07;
+    int col = 1, row = 1;  // cursor, 1-based within the pane
+    int first = 0;         // ring index of the row shown at the top
+    bool dirty = false;
+    std::uint8_t cells[kMaxRows * 160] = {};
+};
+
 struct GenScreen {
     bool inOutputWindow = false;
-    int templateCol = 1, templateRow = 1;
-    int outputCol = 1, outputRow = 1;
+    TextPane templatePane, outputPane;
+    std::int64_t lastSync = 0;  // steady clock, milliseconds
+    unsigned linesSinceClock = 0;
 };
 
 // The screen design read for SCRTEXT (rows 1..24 of 80 cells of character and attribute).

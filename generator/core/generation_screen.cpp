@@ -1,5 +1,7 @@
 #include "generator/core/generation_screen.h"
 
+#include <chrono>
+#include <cstring>
 #include <string>
 
 #include "generator/core/gen_run.h"
@@ -37,26 +39,113 @@ void drawBar(GenRun& run, int row, std::string_view label, std::string_view path
     writeAt(run.ui, 1, row, kBarAttr, text);
 }
 
-void saveWindowCursor(GenRun& run) {
-    int col = conWhereX(run.m), row = conWhereY(run.m);
-    if (run.screen.inOutputWindow) {
-        run.screen.outputCol = col;
-        run.screen.outputRow = row;
-    } else {
-        run.screen.templateCol = col;
-        run.screen.templateRow = row;
+std::uint8_t* paneRow(TextPane& p, int row) {
+    int i = p.first + row - 1;
+    if (i >= p.height) i -= p.height;
+    return p.cells + i * 160;
+}
+
+void clearPaneRow(TextPane& p, int row) {
+    std::uint8_t* cell = paneRow(p, row);
+    for (int c = 0; c < kScreenCols; ++c) {
+        cell[c * 2] = ' ';
+        cell[c * 2 + 1] = p.attr;
     }
 }
 
-void enterTemplateWindow(GenRun& run) {
-    if (run.screen.inOutputWindow) saveWindowCursor(run);
-    run.screen.inOutputWindow = false;
-    conWindow(run.m, 1, kTemplateTop, kScreenCols, kTemplateBottom);
-    conTextAttr(run.m, kTemplateAttr);
-    conGotoXY(run.m, run.screen.templateCol, run.screen.templateRow);
+void startPane(TextPane& p, int top, int bottom, std::uint8_t attr, std::uint8_t clearedAttr) {
+    p.top = top;
+    p.height = bottom - top + 1;
+    p.col = p.row = 1;
+    p.first = 0;
+    p.dirty = false;
+    for (int i = 0; i < p.height * kScreenCols; ++i) {
+        p.cells[i * 2] = ' ';
+        p.cells[i * 2 + 1] = clearedAttr;
+    }
+    p.attr = attr;
 }
 
+void paneLineFeed(TextPane& p) {
+    if (p.row < p.height) {
+        ++p.row;
+        return;
+    }
+    p.first = (p.first + 1) % p.height;
+    clearPaneRow(p, p.height);
+}
+
+bool isConsoleControl(std::uint8_t c) { return c == '\r' || c == '\n' || c == 0x08 || c == 0x07; }
+
+void paneWrite(GenRun& run, TextPane& p, std::string_view text) {
+    if (text.empty()) return;
+    p.dirty = true;
+    const std::uint8_t attr = p.attr;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<std::uint8_t>(text[i]);
+        if (!isConsoleControl(c)) {
+            // A run of plain characters up to the end of the row, written in one go.
+            std::uint8_t* cell = paneRow(p, p.row) + (p.col - 1) * 2;
+            int col = p.col;
+            bool wrapped = false;
+            while (i < text.size()) {
+                c = static_cast<std::uint8_t>(text[i]);
+                if (isConsoleControl(c)) break;
+                cell[0] = c;
+                cell[1] = attr;
+                cell += 2;
+                ++i;
+                if (col == kScreenCols) {
+                    wrapped = true;
+                    break;
+                }
+                ++col;
+            }
+            if (wrapped) {
+                p.col = 1;
+                paneLineFeed(p);
+            } else {
+                p.col = col;
+            }
+            continue;
+        }
+        if (c == '\r')
+            p.col = 1;
+        else if (c == '\n')
+            paneLineFeed(p);
+        else if (c == 0x08) {
+            if (p.col > 1) --p.col;
+        } else {
+            beep(run.m);
+        }
+        ++i;
+    }
+}
+
+TextPane& currentPane(GenRun& run) {
+    return run.screen.inOutputWindow ? run.screen.outputPane : run.screen.templatePane;
+}
+
+std::int64_t nowMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A terminal shows the screen about 30 times a second: the panes are copied at that pace.
+void syncNowAndThen(GenRun& run) {
+    GenScreen& g = run.screen;
+    // The clock is asked every 32 lines only.
+    if ((++g.linesSinceClock & 31) != 0) return;
+    if (!g.templatePane.dirty && !g.outputPane.dirty) return;
+    std::int64_t now = nowMillis();
+    if (now - g.lastSync >= 33) syncGenerationScreen(run);
+}
+
+void enterTemplateWindow(GenRun& run) { run.screen.inOutputWindow = false; }
+
 void showInfoWindow(GenRun& run) {
+    syncGenerationScreen(run);
     sendManagerCommand(run.ui, "~w=infow,bor4,nowait,noperm/");
     const ForEachStack& loops = run.loops;
     int pass = loops.depth > 0 ? loops.records[loops.depth - 1].pass : 0;
@@ -73,6 +162,7 @@ void showInfoWindow(GenRun& run) {
 
 // F10: y ends the run as a user stop, n goes on where the run was.
 void askAbort(GenRun& run, bool waitingStep) {
+    syncGenerationScreen(run);
     writeAt(run.ui, 1, 24, kStatusAttr, std::string(kScreenCols, ' '));
     writeAt(run.ui, 1, 24, 0xF0, "STOP.  Are you sure?(y/n)");
     for (;;) {
@@ -97,6 +187,7 @@ void toggleDisplay(GenRun& run) {
 // Single step: the line is run when Space comes; F2 leaves single-step mode.
 void waitForStep(GenRun& run) {
     if (run.m.batch) return;
+    syncGenerationScreen(run);
     showStatusLine(run, true);
     for (;;) {
         KeyCode k = biosReadKey(run.m);
@@ -138,13 +229,19 @@ void drawGenerationScreen(GenRun& run) {
     drawSeparator(run);
     writeAt(run.ui, 1, 24, kStatusAttr, std::string(kScreenCols, ' '));
     showStatusLine(run);
-    run.screen = GenScreen{};
+    GenScreen& g = run.screen;
+    g.inOutputWindow = false;
+    startPane(g.templatePane, kTemplateTop, kTemplateBottom, kTemplateAttr, 0x07);
+    startPane(g.outputPane, kOutputTop, kOutputBottom, kOutputAttr, 0x07);
+    g.lastSync = nowMillis();
+    syncGenerationScreen(run);
     if (run.m.cursor.visible()) saveAndHideCursor(run.ui);
     discardKeys(run.m);
 }
 
 void pollRunKeys(GenRun& run) {
     if (run.m.batch || !biosKeyWaiting(run.m)) return;
+    syncGenerationScreen(run);
     KeyCode k = biosReadKey(run.m);
     discardKeys(run.m);
     if (k == key::F1) {
@@ -162,25 +259,44 @@ void showTemplateLine(GenRun& run, std::string_view line) {
     enterTemplateWindow(run);
     if (run.singleStep) waitForStep(run);
     if (run.displayOff) return;
-    conWrite(run.m, line.substr(0, std::min(line.size(), kTemplateShown)));
-    conWrite(run.m, "\r\n");
+    TextPane& p = run.screen.templatePane;
+    paneWrite(run, p, line.substr(0, std::min(line.size(), kTemplateShown)));
+    paneWrite(run, p, "\r\n");
+    syncNowAndThen(run);
 }
 
+void selectOutputWindow(GenRun& run) { run.screen.inOutputWindow = true; }
+
 void enterOutputWindow(GenRun& run) {
-    if (!run.screen.inOutputWindow) saveWindowCursor(run);
-    run.screen.inOutputWindow = true;
-    conWindow(run.m, 1, kOutputTop, kScreenCols, kOutputBottom);
-    conTextAttr(run.m, kOutputAttr);
-    conGotoXY(run.m, run.screen.outputCol, run.screen.outputRow);
+    selectOutputWindow(run);
+    syncGenerationScreen(run);
 }
 
 void showOutputText(GenRun& run, std::string_view text, bool lineEnd) {
     if (run.displayOff) return;
-    conWrite(run.m, text);
-    if (lineEnd) conWrite(run.m, "\r\n");
+    TextPane& p = run.screen.outputPane;
+    paneWrite(run, p, text);
+    if (lineEnd) paneWrite(run, p, "\r\n");
+}
+
+void syncGenerationScreen(GenRun& run) {
+    GenScreen& g = run.screen;
+    for (TextPane* p : {&g.templatePane, &g.outputPane}) {
+        if (!p->dirty) continue;
+        for (int r = 1; r <= p->height; ++r)
+            std::memcpy(&run.m.charAt(1, p->top + r - 1), paneRow(*p, r), kScreenCols * 2);
+        p->dirty = false;
+    }
+    // The console is left in the window written last, its cursor where the text ended.
+    TextPane& cur = currentPane(run);
+    conWindow(run.m, 1, cur.top, kScreenCols, cur.top + cur.height - 1);
+    conTextAttr(run.m, cur.attr);
+    conGotoXY(run.m, cur.col, cur.row);
+    g.lastSync = nowMillis();
 }
 
 void showClosingMessage(GenRun& run) {
+    syncGenerationScreen(run);
     conWindow(run.m, 1, 1, kScreenCols, kScreenRows);
     writeAt(run.ui, 1, 25, 0x07, std::string(78, ' '));
     if (run.warningWritten)
@@ -192,6 +308,7 @@ void showClosingMessage(GenRun& run) {
 }
 
 void switchDisplayOff(GenRun& run) {
+    syncGenerationScreen(run);
     run.displayOff = true;
     sendManagerCommand(run.ui, "~w=silent,nowait,row13/");
     hideCursor(run.ui);

@@ -25,8 +25,14 @@ void pollRunKeys(GenRun& run);
 // The template window: waits for the step key in single-step mode, then shows the line (its first
 // 78 characters) while the display is on.
 void showTemplateLine(GenRun& run, std::string_view line);
-// The output window, before the writers put out a line.
+// The output window, before the writers put out a line (the console too: others may write there).
 void enterOutputWindow(GenRun& run);
+// The same without bringing the console along: the run loop's cheap switch.
+void selectOutputWindow(GenRun& run);
+// Copies the template and output windows to video memory and leaves the console in the window
+// written last. Whatever reads keys, opens a window or saves the screen calls it first; the run
+// also does so about 30 times a second.
+void syncGenerationScreen(GenRun& run);
 // What the writers put out, shown in the output window while the display is on.
 void showOutputText(GenRun& run, std::string_view text, bool lineEnd);
 // Row 25 at the end of a run: the normal or the abnormal closing message; waits for a key.

@@ -16,6 +16,7 @@ constexpr std::size_t kOutputChunk = 64 * 1024;
 
 [[noreturn]] void diskFull(GenRun& run) {
     run.output.buffer.clear();
+    syncGenerationScreen(run);
     sendManagerCommand(run.ui, "~w=diskfull,nowait/");
     waitAnyKey(run.m);
     fatalError(run, "  Disk full or disk write error");
@@ -35,6 +36,8 @@ int createOutputFile(GenRun& run, std::string_view path) {
 }
 
 void flushOutput(GenRun& run) {
+    // Whoever needs the output file whole (a program about to start) needs the screen whole too.
+    syncGenerationScreen(run);
     OutputFile& f = run.output;
     if (f.handle == kNoHandle || f.buffer.empty()) return;
     int err = dosWrite(f.handle, f.buffer.data(), f.buffer.size());

@@ -99,7 +99,7 @@ void runGeneration(GenRun& run) {
             showTemplateLine(run, run.currentLine);
             run.out.directiveFlag = false;
             processLine(run);
-            enterOutputWindow(run);
+            selectOutputWindow(run);
             writeProcessedLine(run);
             bool mainEnded = false;
             // A file that ends right where its includer resumes ends that one too.

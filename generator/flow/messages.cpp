@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "generator/core/gen_run.h"
+#include "generator/core/generation_screen.h"
 #include "generator/core/include_output.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -193,6 +194,7 @@ void closeMessageFile(GenRun& run) {
 }
 
 void fatalStop(GenRun& run) {
+    syncGenerationScreen(run);
     conWindow(run.m, 1, 1, kScreenCols, kScreenRows);
     closeReader(run.reader);
     closeOutputQuietly(run);

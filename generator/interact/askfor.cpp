@@ -99,6 +99,7 @@ void askField(GenRun& run, const AskForParts& q, ChoiceTable& table) {
 void askInput(GenRun& run, const AskForParts& q) {
     const std::string* start = q.name.empty() ? nullptr : stringMacroValue(run.userMacros, q.name);
     enterOutputWindow(run);
+    syncGenerationScreen(run);
     std::string text = inputWindow(run.ui, q.prompt, start ? *start : std::string());
     if (!q.name.empty()) setStringMacro(run, q.name, text);
 }
@@ -121,6 +122,8 @@ void askForDirective(GenRun& run, const std::string& writtenArgument) {
     if (token.size() < writtenArgument.size() ||
         token.compare(token.size() - writtenArgument.size(), std::string::npos, writtenArgument) != 0)
         token = "<<ASKFOR" + writtenArgument;
+    // The question opens over the screen as it stands, every line written so far included.
+    syncGenerationScreen(run);
     writeAt(run.ui, 1, 24, kStatusAttr, std::string(80, ' '));
     AskForParts q;
     if (!parseAskFor(token, q)) askForFatal(run, token, "  Bad format of the ASKFOR");

@@ -77,6 +77,9 @@ bool pauseOnTerminal(const char* text) {
 void runCommand(GenRun& run, bool languageModule, const std::string& command, bool pause, bool silent,
                 const std::string& programPath) {
     Machine& m = run.m;
+    // The program sees every file as generated so far, and the screen saved is the one the user
+    // sees, with every line written so far (the flush brings the screen up to date too).
+    flushOutput(run);
     std::uint8_t saved[kVideoBytes];
     std::memcpy(saved, m.video, sizeof saved);
     int col = 1, row = 1;
@@ -90,8 +93,6 @@ void runCommand(GenRun& run, bool languageModule, const std::string& command, bo
     }
 
     if (!command.empty()) {
-        // The program sees every file as generated so far.
-        flushOutput(run);
         // On a real terminal what the program printed is only in view while the terminal is still
         // handed to it, so EXECP keeps it handed over through the pause; startProgram would take it
         // back at once.

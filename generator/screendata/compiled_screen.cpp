@@ -120,14 +120,13 @@ struct Preparation {
 
     void addRecord() { image.resize(image.size() + kRecordSize, 0); }
 
+    // A record of the message file; batch runs show it on stderr too, with plain line ends.
     void writeLines(std::initializer_list<std::string_view> lines) {
-        std::string rec;
         for (std::string_view l : lines) {
-            rec.append(l);
-            rec.append("\r\n");
+            messages.append(l);
+            messages.append("\r\n");
+            if (echo) std::fprintf(stderr, "%.*s\n", int(l.size()), l.data());
         }
-        messages += rec;
-        if (echo) std::fwrite(rec.data(), 1, rec.size(), stderr);
     }
 };
 

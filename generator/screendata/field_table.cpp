@@ -13,7 +13,17 @@ FieldTable::FieldTable() {
         n.formula.reserve(80);
     }
     rowHead.fill(kNoNode);
+    byNumber.fill(kNoNode);
 }
+
+namespace {
+
+void indexNumber(FieldTable& t, std::int16_t i) {
+    std::uint16_t n = t.node[std::size_t(i)].number;
+    if (n >= 1 && n <= kFieldPoolSize) t.byNumber[n] = i;
+}
+
+}  // namespace
 
 std::int16_t newFieldNode(FieldTable& t, int row, int column) {
     if (t.free == 0 || row < 1 || row > kFieldRows) return kNoNode;
@@ -31,6 +41,7 @@ std::int16_t newFieldNode(FieldTable& t, int row, int column) {
     n.row = std::uint8_t(row);
     n.column = std::uint8_t(column);
     n.number = t.counter++;
+    indexNumber(t, i);
     n.type = 'S';
     n.decimals = 0;
     n.name.clear();
@@ -78,8 +89,11 @@ void removeFieldNode(FieldTable& t, int row, int column) {
     if (n.next != kNoNode) t.node[std::size_t(n.next)].previous = n.previous;
     else t.last = n.previous;
     std::uint16_t number = n.number;
-    for (std::int16_t k = n.next; k != kNoNode; k = t.node[std::size_t(k)].next)
+    for (std::int16_t k = n.next; k != kNoNode; k = t.node[std::size_t(k)].next) {
         t.node[std::size_t(k)].number = number++;
+        indexNumber(t, k);
+    }
+    if (number >= 1 && number <= kFieldPoolSize) t.byNumber[number] = kNoNode;  // the number freed at the end
     t.counter = number;
     n.rowLink = n.next = n.previous = kNoNode;
     t.pool[std::size_t(t.free++)] = i;
@@ -96,6 +110,7 @@ void freeScreenTables(FieldTable& t) {
         i = next;
     }
     t.rowHead.fill(kNoNode);
+    t.byNumber.fill(kNoNode);
     t.counter = 1;
     t.first = t.last = kNoNode;
 }
@@ -103,9 +118,7 @@ void freeScreenTables(FieldTable& t) {
 std::int16_t firstFieldNode(const FieldTable& t) { return t.first; }
 
 std::int16_t fieldNodeNumbered(const FieldTable& t, int n) {
-    for (std::int16_t i = t.first; i != kNoNode; i = t.node[std::size_t(i)].next)
-        if (t.node[std::size_t(i)].number == n) return i;
-    return kNoNode;
+    return n >= 1 && n <= kFieldPoolSize ? t.byNumber[std::size_t(n)] : kNoNode;
 }
 
 void copyPicture(ScreenPicture& p, int row, int column, std::string_view text) {

@@ -74,19 +74,17 @@ bool loadAttributeFile(ScreenData& sd, TextLines& t) {
     sd.current.fieldTotal = h.declaredCount;
     if (st != AtrReadStatus::Ok) return false;
     AtrMarker marker = skipToFieldSection(t, AtrForm::Loader);
-    int sections = 0;
     while (marker == AtrMarker::Field) {
         if (sd.fields.free == 0) break;  // the first 128 fields only
         AttributeField f;
         int lines = 0;
         st = readAttributeField(t, AtrForm::Loader, f, lines);
         if (lines < 2) return false;
-        ++sections;
+        // Numbered from the counter: 1 for the first section, as the table was emptied before.
         std::int16_t i = newFieldNode(sd.fields, f.row, f.column);
         // A row outside 1 to 24 has no row chain: the file is not one the designer wrote.
         if (i == kNoNode) return false;
         FieldNode& n = sd.fields.node[std::size_t(i)];
-        n.number = std::uint16_t(sections);
         fillNode(n, f, lines);
         if (st != AtrReadStatus::Ok) return false;
         if (n.validation == 2 && (n.type == 'B' || n.type == 'G' || n.type == 'I' || n.type == 'R')) {

@@ -69,6 +69,9 @@ struct FieldTable {
     std::int16_t first = kNoNode;  // oldest node (creation order)
     std::int16_t last = kNoNode;   // newest node
     std::uint16_t counter = 1;     // the number the next new node gets
+    // byNumber[n]: the node numbered n (1 to 128), kept with the numbering so that a field is
+    // found without walking the table.
+    std::array<std::int16_t, kFieldPoolSize + 1> byNumber;
 };
 
 // Takes a node from the pool for row r (1 to 24) and column c, links it into row chain r and at
@@ -85,7 +88,7 @@ void removeFieldNode(FieldTable& t, int row, int column);
 void freeScreenTables(FieldTable& t);
 // The field entered first (what the field cursor starts on), kNoNode when the table is empty.
 std::int16_t firstFieldNode(const FieldTable& t);
-// The node numbered n, kNoNode when there is none.
+// The node numbered n, kNoNode when there is none (no walk: the table keeps an index).
 std::int16_t fieldNodeNumbered(const FieldTable& t, int n);
 
 // --- screen picture image ---

@@ -47,6 +47,7 @@ TEST_F(ConditionsTest, ComparisonsNamesAndNegation) {
         {"NOT REQUIRED?", false},
         {"NOTREQUIRED?", false},  // NOT at the start still negates
         {"N=NOTES", true},        // NOT inside a word is text
+        {"N=NOTHING", false},
         {"ANNOTATE=ANNOTATE", true},
         {"X = 5 NOT", false},     // NOT as a word of its own
         {"STRING?", true},
@@ -77,6 +78,17 @@ TEST_F(ConditionsTest, AnUnknownNameIsAWarningAndFalse) {
     EXPECT_FALSE(evaluateCondition(run, "NOSUCHNAME"));
     EXPECT_TRUE(reported("  Variable not found"));
     EXPECT_TRUE(run.warningWritten);
+}
+
+TEST_F(ConditionsTest, MalformedConditionsNeverFail) {
+    // Texts without a proper operand on one side compare what there is; none stops the run.
+    struct Case {
+        const char* text;
+        bool value;
+    } cases[] = {{"=", true}, {"<", false}, {">>", false}, {"NOT", true}, {"NOT NOT", true},
+                 {"X=", false}, {"=5", false}, {"<<>>", true}, {"{{", false}};
+    for (const Case& c : cases) EXPECT_EQ(evaluateCondition(run, c.text), c.value) << c.text;
+    EXPECT_FALSE(evaluateCondition(run, std::string(255, '?')));
 }
 
 TEST_F(ConditionsTest, WithoutAFieldOnlyYesAnswers) {

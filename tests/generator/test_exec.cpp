@@ -8,6 +8,7 @@
 #include <string>
 
 #include "generator/core/gen_run.h"
+#include "generator/core/generation_screen.h"
 #include "generator/flow/user_macros.h"
 #include "generator/interact/interact.h"
 #include "platform/machine.h"
@@ -41,12 +42,15 @@ struct ExecFixture : ::testing::Test {
         run->interpreter = "/bin/sh";
         run->templatePath = "C:\\TPL\\MAIN.TPL";
         for (int i = 0; i < kVideoBytes; ++i) m->video[i] = static_cast<std::uint8_t>(i * 7 + 3);
-        m->cursor.col = 5;
-        m->cursor.row = 7;
+        // the screen as the user sees it: the generation screen's windows brought up to date
+        syncGenerationScreen(*run);
         std::memcpy(before, m->video, sizeof before);
+        col = m->cursor.col;
+        row = m->cursor.row;
     }
     bool screenAsBefore() const { return std::memcmp(before, m->video, sizeof before) == 0; }
     std::uint8_t before[kVideoBytes];
+    int col = 0, row = 0;
 };
 
 TEST_F(ExecFixture, ScreenAndCursorComeBackExactly) {
@@ -60,8 +64,8 @@ TEST_F(ExecFixture, ScreenAndCursorComeBackExactly) {
         execDirective(*run, c.kind, "touch " + marker);
         EXPECT_TRUE(fs::exists(marker)) << static_cast<int>(c.kind);
         EXPECT_TRUE(screenAsBefore()) << static_cast<int>(c.kind);
-        EXPECT_EQ(m->cursor.col, 5);
-        EXPECT_EQ(m->cursor.row, 7);
+        EXPECT_EQ(m->cursor.col, col);
+        EXPECT_EQ(m->cursor.row, row);
     }
 }
 

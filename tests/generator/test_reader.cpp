@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,37 @@ TEST_P(ReaderTest, AFileChangedOnDiskIsReadAgain) {
     EXPECT_EQ(next(), "changed");
     closeReader(r);
     EXPECT_NE(openReader(r, dir + "/MISSING.TPL"), 0);
+}
+
+TEST_P(ReaderTest, AnyBytesComeBackWholeAndMarksReturnToTheirLines) {
+    // Lines joined again with the CR LF that ended them give the file back, whatever its bytes;
+    // every mark taken on the way brings back its line.
+    std::mt19937 random(7);
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\x1a', '\xff', '<', '{'};
+    for (int round = 0; round < 4; ++round) {
+        std::string data;
+        const int size = 3000 + round * 1500;
+        for (int i = 0; i < size; ++i) data += alphabet[random() % sizeof alphabet];
+        if (round == 1) data += std::string(300, 'z');  // a piece of 255 at the end
+        closeReader(r);
+        open(data, "R" + std::to_string(round) + ".TPL");
+        std::string expected = data;
+        while (!expected.empty() && expected.back() == '\x1a') expected.pop_back();
+        std::string joined;
+        std::vector<ReaderMark> marks;
+        std::vector<std::string> lines;
+        while (!atEnd(r)) {
+            marks.push_back(currentMark(r));
+            lines.push_back(next());
+            joined += line;
+            if (r.lineEndedByCrLf) joined += "\r\n";
+        }
+        ASSERT_EQ(joined, expected) << "round " << round;
+        for (std::size_t k = lines.size(); k-- > 0;) {
+            seek(r, marks[k], k % 2 == 0);
+            ASSERT_EQ(next(), lines[k]) << "round " << round << " line " << k;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeAndWindowed, ReaderTest, ::testing::Values(kReaderWindowBytes, 1024));

@@ -46,6 +46,10 @@ TEST(FieldTable, ChainsNumbersAndThePool) {
     std::int16_t n = newFieldNode(*t, 9, 9);
     EXPECT_EQ(t->node[std::size_t(n)].number, 4);
     EXPECT_EQ(fieldNodeNumbered(*t, 3), findFieldNode(*t, 7, 1));
+    EXPECT_EQ(fieldNodeNumbered(*t, 4), n);
+    removeFieldNode(*t, 9, 9);  // the newest: its number is free again
+    EXPECT_EQ(fieldNodeNumbered(*t, 4), kNoNode);
+    EXPECT_EQ(t->node[std::size_t(newFieldNode(*t, 9, 9))].number, 4);
 
     freeScreenTables(*t);
     EXPECT_EQ(firstFieldNode(*t), kNoNode);

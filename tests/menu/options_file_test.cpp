@@ -29,6 +29,8 @@ TEST(OptionsFile, ReadsNumberAndCommands) {
         {"number past 50 characters is cut", "2" + std::string(60, ' ') + "9\r\nls\r\n", 2, {"ls"}},
         {"long number line is not a number", std::string(1000, '7') + "\r\nls\r\n", 1, {"ls"}},
         {"commands cut to 60", "1\r\n" + long1000 + "\r\nnext\r\n", 1, {std::string(60, 'q'), "next"}},
+        // The file is read in blocks of 512: here a CR ends the first block and its LF starts the next.
+        {"CR LF across a block end", "3" + std::string(510, ' ') + "\r\nls\r\n", 3, {"ls"}},
         {"junk bytes", std::string("\x01\xFF\r\n\0\x02zz\x80\r\n", 11) + "\x1B[2J\r\n", 1,
          {std::string("\0\x02zz\x80", 5), "\x1B[2J"}},
     };

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/machine.h"
+#include "platform/term_info.h"
 #include "platform/terminal.h"
 #include "vterm_screen.h"
 
@@ -185,6 +186,48 @@ TEST(TerminalPty, NoBackendWithoutAUsableTerminal) {
     EXPECT_EQ(pty.drain(), "");
 }
 
+TEST(TerminalPty, TerminfoDescriptions) {
+    Pty pty;
+    auto keyOf = [](const TerminfoCaps& caps, const std::string& bytes) {
+        for (const KeyString& k : caps.keys)
+            if (k.bytes == bytes) return k.code;
+        return KeyCode(0);
+    };
+    TerminfoCaps xterm = readTerminfo(pty.slave, "xterm-256color");
+    ASSERT_TRUE(xterm.found);
+    EXPECT_TRUE(xterm.cursorAddressing);
+    EXPECT_GE(xterm.colours, 256);
+    EXPECT_TRUE(xterm.cursorShape);
+    EXPECT_NE(xterm.enterScreen.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_EQ(keyOf(xterm, "\x1bOP"), key::F1);
+    EXPECT_EQ(keyOf(xterm, "\x1b[Z"), key::ShiftTab);
+    TerminfoCaps linux = readTerminfo(pty.slave, "linux");
+    ASSERT_TRUE(linux.found);
+    EXPECT_EQ(linux.colours, 8);
+    EXPECT_TRUE(linux.enterScreen.empty());
+    EXPECT_EQ(keyOf(linux, "\x1b[[A"), key::F1);
+    EXPECT_FALSE(readTerminfo(pty.slave, "no-such-terminal-here").found);
+}
+
+TEST(TerminalPty, TheLinuxConsoleGetsOnlyWhatItKnows) {
+    Pty pty;
+    Machine m;
+    TerminalOptions options = testOptions(false, true);
+    options.term = "linux";
+    m.backend = openTerminalBackendOn(m, pty.slave, false, options);
+    ASSERT_TRUE(m.backend);
+    m.attrAt(1, 1) = 0x0E;  // yellow: bold brown with eight colours
+    m.cursor.startLine = 3;
+    m.backend->present(m);
+    std::string out = pty.drain();
+    EXPECT_EQ(out.find("$p"), std::string::npos) << "no query";
+    EXPECT_EQ(out.find(" q"), std::string::npos) << "no DECSCUSR";
+    EXPECT_EQ(out.find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+    EXPECT_NE(out.find("\x1b[0;1;33;40m"), std::string::npos) << "bright as bold";
+    m.backend->finish(m, 0);
+    EXPECT_NE(pty.drain().find("\x1b[H\x1b[2J"), std::string::npos) << "the screen cleared at exit";
+}
+
 TEST(TerminalPty, KeysTyped) {
     Pty pty;
     Machine m;
@@ -262,6 +305,13 @@ TEST(TerminalPty, ChangesAreThrottledAndTheFirstAfterAPauseShowsAtOnce) {
     std::size_t frames = 0;
     for (std::size_t p = sent.find("\x1b[?25l"); p != std::string::npos; p = sent.find("\x1b[?25l", p + 1)) ++frames;
     EXPECT_LE(frames, static_cast<std::size_t>(ms / 33 + 2)) << ms << " ms";
+
+    // What a burst left undrawn, the next poll for a key draws once the interval has passed.
+    m.charAt(1, 2) = '@';
+    m.changed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    m.backend->keyWaiting(m);
+    EXPECT_NE(pty.drain().find('@'), std::string::npos);
 
     // Once the last frame is out, a lone change after a pause is drawn at once.
     m.backend->present(m);

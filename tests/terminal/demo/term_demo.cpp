@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "platform/keys.h"
 #include "platform/machine.h"
 #include "platform/terminal.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -47,8 +47,10 @@ void drawFrame(Machine& m) {
     // The sixteen foregrounds, then the eight backgrounds, then blink.
     for (int f = 0; f < 16; ++f) put(m, left + 2 + f, top + 4, static_cast<std::uint8_t>("0123456789ABCDEF"[f]),
                                      static_cast<std::uint8_t>(f == 0 ? 0x70 : f));
-    for (int b = 0; b < 8; ++b) text(m, left + 2 + b * 3, top + 6, " " + std::to_string(b) + " ",
-                                     static_cast<std::uint8_t>((b << 4) | (b == 7 ? 0 : 0x0F)));
+    for (int b = 0; b < 8; ++b) {
+        const char label[] = {' ', static_cast<char>('0' + b), ' ', 0};
+        text(m, left + 2 + b * 3, top + 6, label, static_cast<std::uint8_t>((b << 4) | (b == 7 ? 0 : 0x0F)));
+    }
     text(m, left + 28, top + 6, "blink", 0x8E);
     text(m, 2, 14, "Keys:", 0x07);
     text(m, 2, 25, "Press keys; q ends.", 0x07);
@@ -77,18 +79,24 @@ int main() {
     }
     return runProgram(m, [](Machine& mm) {
         drawFrame(mm);
-        std::string keys;
+        std::deque<std::string> names;
+        std::string line;
         for (;;) {
-            mm.cursor.col = 8 + static_cast<int>(keys.size() < 70 ? keys.size() : 70);
+            mm.cursor.col = 8 + static_cast<int>(line.size());
             mm.cursor.row = 14;
             mm.changed();
             KeyCode k = mm.backend->readKey(mm);
             if (k == keyForChar('q')) return 0;
-            keys += describe(k) + " ";
+            names.push_back(describe(k));
             // Only the newest names fit on the line.
-            if (keys.size() > 72) keys = keys.substr(keys.size() - 72);
+            for (;;) {
+                line.clear();
+                for (const std::string& n : names) line += n + " ";
+                if (line.size() <= 72) break;
+                names.pop_front();
+            }
             clearRow(mm, 14);
-            text(mm, 2, 14, "Keys: " + cutText(keys, 72), 0x07);
+            text(mm, 2, 14, "Keys: " + line, 0x07);
             char code[32];
             std::snprintf(code, sizeof code, "last %04Xh", k);
             clearRow(mm, 16);
