@@ -73,6 +73,13 @@ TEST(Tmux, DemoShowsGlyphsColoursAndDecodedKeys) {
     screen = s.waitFor("Keys: F1 F10 S-Tab Home \u00e9");
     EXPECT_NE(screen.find("Keys: F1 F10 S-Tab Home \u00e9"), std::string::npos) << screen;
     EXPECT_NE(screen.find("last 0082h"), std::string::npos) << screen;
+    // A lone Esc, then the rest of the keys the programs use, sent in one go.
+    s.send("Escape");
+    s.waitFor("\u00e9 Esc");
+    s.send("IC DC PPage NPage Up Down Left Right End F5 F9 Tab BSpace Enter");
+    const std::string more = "Esc Ins Del PgUp PgDn Up Down Left Right End F5 F9 Tab BS Enter";
+    screen = s.waitFor(more);
+    EXPECT_NE(screen.find(more), std::string::npos) << screen;
 
     // Too small a terminal shows the notice and keys typed then do nothing; large again, the
     // screen comes back whole.
@@ -84,8 +91,8 @@ TEST(Tmux, DemoShowsGlyphsColoursAndDecodedKeys) {
     screen = s.waitFor("\u2554\u2550");
     EXPECT_EQ(screen.find("Vantor needs"), std::string::npos) << screen;
     s.send("End");
-    screen = s.waitFor("Home \u00e9 End");
-    EXPECT_NE(screen.find("Keys: F1 F10 S-Tab Home \u00e9 End"), std::string::npos) << screen;
+    screen = s.waitFor("Enter End");
+    EXPECT_NE(screen.find("BS Enter End"), std::string::npos) << "x typed while too small is dropped: " << screen;
     EXPECT_NE(screen.find("\u2554\u2550\u2550\u2550"), std::string::npos) << screen;
 }
 
