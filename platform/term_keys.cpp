@@ -116,11 +116,11 @@ KeyEvent decodeCsi(std::string_view in, bool timedOut) {
         if (c >= 'A' && c <= 'E') return makeKey(functionKey(c - 'A' + 1), 4);
         return dropped(4);
     }
+    bool privateReply = in.size() > 2 && in[2] == '?';
     std::size_t i = 2;
     while (i < in.size() && i < kMaxSequence) {
         char c = in[i];
         auto u = static_cast<unsigned char>(c);
-        bool privateReply = in.size() > 2 && in[2] == '?';
         // rxvt ends its modified keys with '$' (shift), '^' (ctrl) or '@' (ctrl-shift); the '$' of
         // a mode report ("ESC [ ? 2026 ; 1 $ y") is an intermediate byte instead.
         if (c == '$' && !privateReply) {

@@ -22,7 +22,6 @@ namespace vantor {
 namespace {
 
 constexpr long long kFrameMs = 33;    // about 30 frames a second
-constexpr long long kEscapeMs = 30;   // a lone Esc: nothing more came in this time
 constexpr long long kPollMs = 2;      // keyWaiting looks at the terminal at most this often
 constexpr int kChangesPerClock = 8;   // changed() during a burst reads the clock this seldom
 
@@ -99,7 +98,7 @@ public:
                 return k;
             }
             draw(m);
-            Wait w = waitForInput(input_.empty() ? -1 : static_cast<int>(kEscapeMs));
+            Wait w = waitForInput(input_.empty() ? -1 : options_.escapeMs);
             if (w == Wait::Lost) inputLost();
             // A resize noticed first: keys typed after it count.
             checkSignals();
@@ -117,7 +116,7 @@ public:
         lastPollMs_ = now;
         if (waitForInput(0) == Wait::Lost) inputLost();
         checkSignals();
-        decodeInput(!input_.empty() && nowMs() - lastByteMs_ >= kEscapeMs);
+        decodeInput(!input_.empty() && nowMs() - lastByteMs_ >= options_.escapeMs);
         if (suspendRequested_) suspendForCtrlZ(m);
         return !keys_.empty();
     }

@@ -14,6 +14,7 @@ struct TerminalOptions {
     std::string term;           // terminfo name; empty: TERM of the environment
     bool handleSignals = true;  // restore the terminal on signals and crashes; Ctrl-Z, resize
     bool queryTerminal = true;  // ask whether the terminal has synchronized output
+    int escapeMs = 30;          // a lone Esc: nothing more came in this time
 };
 
 // The backend on a terminal that is already open (a pseudo-terminal in tests and benchmarks).

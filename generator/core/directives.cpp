@@ -357,8 +357,7 @@ void dispatchToken(GenRun& run, TokenPlace& place) {
         runKeywordDirective(run, code, argument, writtenArgument, place);
         return;
     }
-    std::string tight;
-    std::string_view name = tightName(upper, tight);
+    std::string_view name = tightName(upper, run.tokenTight);
     if (int code = findBuiltin(name); code != 0) {
         out.directiveFlag = out.lineEndFlag = true;
         if (isFixedTokenDirective(code))

@@ -3,6 +3,7 @@
 // operation of the run (no global state, so tests can run the generator in-process).
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generator/core/interface_file.h"
@@ -20,6 +21,9 @@ constexpr int kMaxLoops = 16;
 constexpr int kMaxIfLevels = 255;
 constexpr std::size_t kMaxLine = 255;
 constexpr std::size_t kMaxPath = 80;
+
+// The exit of a run stopped by its line budget (see GenRun::lineBudget); no other exit uses it.
+constexpr int kLineBudgetExit = 125;
 
 // An output file written in large pieces; every write result is still checked (disk full).
 struct OutputFile {
@@ -77,6 +81,7 @@ struct ForEachStack {
 
 struct IncludeEntry {
     std::string templatePath;
+    std::string hostPath;  // the same file as found on disk, so that returning costs no search
     ReaderMark resume;
     BlockDepths depths;
 };
@@ -97,7 +102,14 @@ struct TextPane {
     int col = 1, row = 1;  // cursor, 1-based within the pane
     int first = 0;         // ring index of the row shown at the top
     bool dirty = false;
+    bool freshBottom = false;  // the cursor starts the bottom row, which scrolling has just blanked
     std::uint8_t cells[kMaxRows * 160] = {};
+    // Whole lines written onto a fresh bottom row are kept as text until the pane is copied: only
+    // the last `height` of them can still be seen.
+    char pending[kMaxRows][80] = {};
+    std::uint8_t pendingLength[kMaxRows] = {};
+    int pendingCount = 0;
+    int pendingNext = 0;
 };
 
 struct GenScreen {
@@ -125,7 +137,7 @@ struct GenRun {
 
     InterfaceValues gif;          // the values of VNTRC.GIF
     std::string templatePath;     // the current template (the include file while one runs)
-    std::string mainTemplatePath;
+    std::string templateHostPath; // where it was found on disk
     std::string outputPath;
     OutputFile output;
 
@@ -143,6 +155,7 @@ struct GenRun {
     std::string currentLine;      // the current template line (at most 255)
     BlockDepths depths;           // of the current template file
     std::vector<IncludeEntry> includes;  // at most 16
+    std::vector<std::pair<std::string, std::string>> includeHosts;  // include name -> host path
     ForEachStack loops;
     std::uint8_t elseSeen[kMaxIfLevels + 1] = {};  // ELSE-seen flags of IF levels 1..255
 
@@ -160,8 +173,15 @@ struct GenRun {
     ScreenDesign design;          // SCRTEXT's copy of the current screen's design
     GenScreen screen;
 
+    // Template lines the run may still execute, -1 for no bound. The programs never set it; the fuzz
+    // targets do, so that a template whose own loop never ends (REPEAT ... UNTIL FALSE) stops with
+    // kLineBudgetExit instead of running forever.
+    long lineBudget = -1;
+
     // work strings of the line processing, kept so that the hot path does not allocate
-    std::string lineBefore, lineToken, lineRest, tokenWritten, tokenUpper;
+    std::string lineBefore, lineToken, lineRest, tokenWritten, tokenUpper, tokenTight;
+    std::string shownLine;   // what the output window gets for one write
+    std::string lineNumber;  // AUTO's number, written ahead of the next output text
 };
 
 // Writes what the output file holds in memory; a failed write is the disk-full fatal error.

@@ -59,6 +59,8 @@ void startPane(TextPane& p, int top, int bottom, std::uint8_t attr, std::uint8_t
     p.col = p.row = 1;
     p.first = 0;
     p.dirty = false;
+    p.freshBottom = false;
+    p.pendingCount = p.pendingNext = 0;
     for (int i = 0; i < p.height * kScreenCols; ++i) {
         p.cells[i * 2] = ' ';
         p.cells[i * 2 + 1] = clearedAttr;
@@ -69,17 +71,45 @@ void startPane(TextPane& p, int top, int bottom, std::uint8_t attr, std::uint8_t
 void paneLineFeed(TextPane& p) {
     if (p.row < p.height) {
         ++p.row;
+        p.freshBottom = false;
         return;
     }
     p.first = (p.first + 1) % p.height;
     clearPaneRow(p, p.height);
+    p.freshBottom = true;
 }
 
 bool isConsoleControl(std::uint8_t c) { return c == '\r' || c == '\n' || c == 0x08 || c == 0x07; }
 
+bool plainShortLine(std::string_view text) {
+    if (text.size() >= static_cast<std::size_t>(kScreenCols)) return false;
+    for (char ch : text)
+        if (isConsoleControl(static_cast<std::uint8_t>(ch))) return false;
+    return true;
+}
+
+// The kept lines as console output would have put them: each on the fresh bottom row, then a line
+// feed. Lines that later ones scrolled away need not be drawn at all.
+void drawPendingLines(TextPane& p) {
+    int n = p.pendingCount;
+    if (n == 0) return;
+    for (int i = n > p.height ? n - p.height : 0; i < n; ++i) {
+        int slot = ((p.pendingNext - n + i) % p.height + p.height) % p.height;
+        std::uint8_t* cell = paneRow(p, p.height);
+        for (int c = 0; c < p.pendingLength[slot]; ++c) {
+            cell[c * 2] = static_cast<std::uint8_t>(p.pending[slot][c]);
+            cell[c * 2 + 1] = p.attr;
+        }
+        paneLineFeed(p);
+    }
+    p.pendingCount = 0;
+}
+
 void paneWrite(GenRun& run, TextPane& p, std::string_view text) {
     if (text.empty()) return;
+    drawPendingLines(p);
     p.dirty = true;
+    p.freshBottom = false;
     const std::uint8_t attr = p.attr;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -121,6 +151,21 @@ void paneWrite(GenRun& run, TextPane& p, std::string_view text) {
         }
         ++i;
     }
+}
+
+// A line and its line end.
+void paneWriteLine(GenRun& run, TextPane& p, std::string_view text) {
+    if (p.freshBottom && p.row == p.height && p.col == 1 && plainShortLine(text)) {
+        int slot = p.pendingNext;
+        std::memcpy(p.pending[slot], text.data(), text.size());
+        p.pendingLength[slot] = static_cast<std::uint8_t>(text.size());
+        p.pendingNext = (slot + 1) % p.height;
+        ++p.pendingCount;
+        p.dirty = true;
+        return;
+    }
+    paneWrite(run, p, text);
+    paneWrite(run, p, "\r\n");
 }
 
 TextPane& currentPane(GenRun& run) {
@@ -259,9 +304,7 @@ void showTemplateLine(GenRun& run, std::string_view line) {
     enterTemplateWindow(run);
     if (run.singleStep) waitForStep(run);
     if (run.displayOff) return;
-    TextPane& p = run.screen.templatePane;
-    paneWrite(run, p, line.substr(0, std::min(line.size(), kTemplateShown)));
-    paneWrite(run, p, "\r\n");
+    paneWriteLine(run, run.screen.templatePane, line.substr(0, std::min(line.size(), kTemplateShown)));
     syncNowAndThen(run);
 }
 
@@ -275,14 +318,17 @@ void enterOutputWindow(GenRun& run) {
 void showOutputText(GenRun& run, std::string_view text, bool lineEnd) {
     if (run.displayOff) return;
     TextPane& p = run.screen.outputPane;
-    paneWrite(run, p, text);
-    if (lineEnd) paneWrite(run, p, "\r\n");
+    if (lineEnd)
+        paneWriteLine(run, p, text);
+    else
+        paneWrite(run, p, text);
 }
 
 void syncGenerationScreen(GenRun& run) {
     GenScreen& g = run.screen;
     for (TextPane* p : {&g.templatePane, &g.outputPane}) {
         if (!p->dirty) continue;
+        drawPendingLines(*p);
         for (int r = 1; r <= p->height; ++r)
             std::memcpy(&run.m.charAt(1, p->top + r - 1), paneRow(*p, r), kScreenCols * 2);
         p->dirty = false;

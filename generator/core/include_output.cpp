@@ -13,6 +13,7 @@ namespace vantor {
 namespace {
 
 constexpr std::size_t kOutputChunk = 64 * 1024;
+constexpr std::size_t kIncludeHostsKept = 32;
 
 [[noreturn]] void diskFull(GenRun& run) {
     run.output.buffer.clear();
@@ -25,6 +26,17 @@ constexpr std::size_t kOutputChunk = 64 * 1024;
 // A name that holds no directory or drive gets the directory in front.
 bool hasDirectory(std::string_view name) {
     return name.find_first_of("\\/:") != std::string_view::npos;
+}
+
+// Where an include file lies on disk. A partial included again and again is looked up once; a
+// file that has gone since fails to open and is reported then.
+std::string includeHostPath(GenRun& run, const std::string& name) {
+    for (const auto& [known, host] : run.includeHosts)
+        if (known == name) return host;
+    std::string host;
+    if (hostPath(name, host) != 0 || !dosFileExists(host)) return {};
+    if (run.includeHosts.size() < kIncludeHostsKept) run.includeHosts.emplace_back(name, host);
+    return host;
 }
 
 }  // namespace
@@ -86,9 +98,8 @@ std::string directiveFileName(GenRun& run, std::string_view argument, std::strin
 void includeDirective(GenRun& run, std::string_view text, TokenPlace& place) {
     std::string name = directiveFileName(run, text, run.gif.templateDir);
     if (!nameHasDot(name)) name += ".TPL";
-    DosHandle probe = kNoHandle;
-    if (dosOpenRead(name, probe) != 0) fatalError(run, "  Cannot find include file " + name);
-    dosClose(probe);
+    std::string host = includeHostPath(run, name);
+    if (host.empty()) fatalError(run, "  Cannot find include file " + name);
     if (!place.rest.empty()) {
         // The rest of this line comes back after the include file; its first line continues it.
         stepBack(run.reader, place.restBack);
@@ -97,9 +108,10 @@ void includeDirective(GenRun& run, std::string_view text, TokenPlace& place) {
     }
     if (static_cast<int>(run.includes.size()) >= kMaxIncludes)
         fatalError(run, "  Cannot nest more then " + std::to_string(kMaxIncludes) + " levels of Include files deep");
-    run.includes.push_back(IncludeEntry{run.templatePath, currentMark(run.reader), run.depths});
+    run.includes.push_back(IncludeEntry{run.templatePath, run.templateHostPath, currentMark(run.reader), run.depths});
     closeReader(run.reader);
-    if (openReader(run.reader, name) != 0) fatalError(run, "  Cannot find include file " + name);
+    if (openReader(run.reader, host) != 0) fatalError(run, "  Cannot find include file " + name);
+    run.templateHostPath = host;
     run.reader.label = BarLabel::Included;
     loadBlock(run.reader);
     run.templatePath = name;
@@ -111,11 +123,13 @@ void returnFromInclude(GenRun& run) {
     IncludeEntry entry = std::move(run.includes.back());
     run.includes.pop_back();
     run.templatePath = std::move(entry.templatePath);
+    run.templateHostPath = std::move(entry.hostPath);
     run.depths = entry.depths;
     if (run.includes.empty()) run.reader.label = BarLabel::Main;
     closeReader(run.reader);
     // The including file was open a moment ago; should it have gone meanwhile, the run cannot go on.
-    if (openReader(run.reader, run.templatePath) != 0) fatalError(run, "  Cannot find include file " + run.templatePath);
+    if (openReader(run.reader, run.templateHostPath) != 0)
+        fatalError(run, "  Cannot find include file " + run.templatePath);
     loadBlock(run.reader);
     seek(run.reader, entry.resume, true);
     drawTemplateBar(run, "Template: ", run.templatePath);

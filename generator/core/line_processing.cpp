@@ -30,17 +30,20 @@ void writePiece(GenRun& run, std::string_view text, bool lineEnd) {
         prefix = used;
     }
     if (out.disarmRequest) out.delimiterArmed = false;
-    if (!out.continuation) {
-        writeOutput(run, out.indentation);
-        showOutputText(run, out.indentation, false);
-    }
+    if (!out.continuation) writeOutput(run, out.indentation);
     writeOutput(run, prefix);
     writeOutput(run, text);
     if (lineEnd) writeOutput(run, "\r\n");
     if (!run.displayOff) {
-        showOutputText(run, prefix, false);
-        showOutputText(run, text, lineEnd);
+        // The window gets the line number, indentation, delimiter and text in one write.
+        std::string& shown = run.shownLine;
+        shown.assign(run.lineNumber);
+        if (!out.continuation) shown.append(out.indentation);
+        shown.append(prefix);
+        shown.append(text);
+        showOutputText(run, shown, lineEnd);
     }
+    run.lineNumber.clear();
     if (lineEnd) {
         out.atLineStart = true;
         out.join = false;
@@ -116,10 +119,10 @@ void writeProcessedLine(GenRun& run) {
     bool blank = isBlankText(line);
     bool written = !(out.directiveFlag && blank);
     if (out.atLineStart && out.numbering && written) {
-        std::string number = formatWhole(out.lineCounter);
+        std::string& number = run.lineNumber;
+        number = formatWhole(out.lineCounter);
         number += ' ';
         writeOutput(run, number);
-        showOutputText(run, number, false);
         out.lineCounter += out.lineStep;
         out.atLineStart = false;
     }

@@ -154,6 +154,7 @@ void getColorTextDirective(GenRun& run, std::string_view argument) {
     const std::string& cells = run.design.cells;
     auto cell = [&](int r, int c) { return static_cast<std::size_t>(((r - 1) * kDesignCols + (c - 1)) * 2); };
     const std::uint8_t attr = static_cast<std::uint8_t>(cells[cell(row, col) + 1]);
+    // The run always holds the cell at the position, so it is never empty.
     std::string text;
     int c = col;
     while (c <= kDesignCols && static_cast<std::uint8_t>(cells[cell(row, c) + 1]) == attr) {
@@ -164,7 +165,6 @@ void getColorTextDirective(GenRun& run, std::string_view argument) {
         ++row;
         c = 1;
     }
-    if (text.empty()) text = " ";
     const bool names1 = run.screens.compiled.header.language == 1;
     setStringMacro(run, names[0], std::to_string(row - run.rowOffset));
     setStringMacro(run, names[1], std::to_string(c - run.colOffset));

@@ -88,12 +88,16 @@ bool isStartLine(const std::string& line) {
 void runGeneration(GenRun& run) {
     resetRunFlags(run);
     drawGenerationScreen(run);
-    if (int err = openReader(run.reader, run.templatePath); err != 0) ioErrorExit("cannot open", run.templatePath, err);
+    int err = hostPath(run.templatePath, run.templateHostPath);
+    if (err == 0) err = openReader(run.reader, run.templateHostPath);
+    if (err != 0) ioErrorExit("cannot open", run.templatePath, err);
     loadBlock(run.reader);
-    if (int err = createOutputFile(run, run.outputPath); err != 0) ioErrorExit("cannot create", run.outputPath, err);
+    if ((err = createOutputFile(run, run.outputPath)) != 0) ioErrorExit("cannot create", run.outputPath, err);
 
     if (skipToStartLine(run)) {
         for (;;) {
+            if (run.lineBudget == 0) exitProgram(kLineBudgetExit);
+            if (run.lineBudget > 0) --run.lineBudget;
             if (!run.singleStep) pollRunKeys(run);
             readLine(run.reader, run.currentLine);
             showTemplateLine(run, run.currentLine);

@@ -240,33 +240,47 @@ std::string progressBarText(const TemplateReader& r) {
     return s;
 }
 
+namespace {
+
+std::int64_t stampOf(const struct stat& s) {
+    return static_cast<std::int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
 int openReader(TemplateReader& r, std::string_view name) {
     closeReader(r);
     r.fileName = cutText(name, 80);
-    std::string host;
-    if (int err = hostPath(r.fileName, host)) return err;
-    struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) return dosErrorFromErrno(errno);
-    if (S_ISDIR(st.st_mode)) return doserr::AccessDenied;
-    const std::int64_t stamp = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-
     ReaderFile* entry = nullptr;
-    if (static_cast<std::uint64_t>(st.st_size) > r.windowBytes) {
-        if (int err = openWindowed(r, host, st.st_size)) return err;
-        entry = &r.windowed;
-    } else {
-        // A file read before and unchanged on disk since is taken as it was read.
-        for (ReaderFile& f : r.cache)
-            if (!f.hostName.empty() && f.hostName == host && f.size == st.st_size && f.stamp == stamp) entry = &f;
-        if (!entry) {
+    struct stat st {};
+    // A file opened by this name before and unchanged on disk since is taken as it was read,
+    // without resolving the name again (includes come back to the same files many times).
+    for (ReaderFile& f : r.cache) {
+        if (!f.hostName.empty() && f.givenName == r.fileName && ::stat(f.hostName.c_str(), &st) == 0 &&
+            !S_ISDIR(st.st_mode) && f.size == st.st_size && f.stamp == stampOf(st)) {
+            entry = &f;
+            break;
+        }
+    }
+    if (!entry) {
+        std::string host;
+        if (int err = hostPath(r.fileName, host)) return err;
+        if (::stat(host.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+        if (S_ISDIR(st.st_mode)) return doserr::AccessDenied;
+        if (static_cast<std::uint64_t>(st.st_size) > r.windowBytes) {
+            if (int err = openWindowed(r, host, st.st_size)) return err;
+            entry = &r.windowed;
+        } else {
             entry = &r.cache[0];
             for (ReaderFile& f : r.cache)
                 if (f.lastUse < entry->lastUse) entry = &f;
             entry->hostName.clear();
             if (int err = readWhole(host, *entry)) return err;
             entry->hostName = host;
+            entry->givenName = r.fileName;
         }
     }
+    const std::int64_t stamp = stampOf(st);
     entry->stamp = stamp;
     entry->lastUse = ++r.useCounter;
     r.file = entry;

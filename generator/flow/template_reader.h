@@ -27,6 +27,7 @@ struct ReaderMark {
 // A file as read: its bytes without trailing Ctrl-Z (all of them, or a window of them) and where
 // each block begins, laid out as far as the reading has come.
 struct ReaderFile {
+    std::string givenName;   // the name it was opened by
     std::string hostName;    // resolved host path, the cache key with size and stamp
     std::int64_t size = 0;   // size on disk, Ctrl-Z included (the progress step is taken from it)
     std::int64_t stamp = 0;  // modification time in nanoseconds

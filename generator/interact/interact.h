@@ -54,13 +54,17 @@ enum class ExecKind { Exec, ExecPause, ExecSilent };
 // macro name (looked up upper-cased) or a command, which runs with its case kept.
 void execDirective(GenRun& run, ExecKind kind, const std::string& argument);
 
-// BEGIN with a language name: starts the language module; on a start failure the message file is
-// created afresh with the command failure record and the run stops fatally. A module that leaves
-// no compiled screen file, or one too short or with a bad status byte, stops the run fatally too.
+// BEGIN with a language name: starts the language module (an old compiled screen file is removed
+// first). On a start failure the message file is created afresh with the command failure record
+// and the run stops fatally. A module that wrote neither file stops the run with the message file
+// holding only "  Cannot open the compiled screen file"; whatever else it left is for BEGIN to
+// read (a missing or short compiled screen file is BEGIN's fatal error).
 void runLanguageModule(GenRun& run, const std::string& language);
 
-// Saves the screen, runs the program (the command interpreter with the command, or the language
-// module), restores the screen. Does not return when the program could not be started.
+// Flushes the output, saves the screen, runs the program (the command interpreter with the
+// command, or the language module), restores the screen and the cursor. On a real terminal a shown
+// command keeps the terminal through EXECP's pause, so that its output stays in view. Does not
+// return when the program could not be started.
 void runCommand(GenRun& run, bool languageModule, const std::string& command, bool pause, bool silent,
                 const std::string& programPath);
 

@@ -6,6 +6,7 @@
 
 #include "generator/interact/interact.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 #include "uilib/ui.h"
 
 namespace vantor {
@@ -269,6 +270,36 @@ TEST(InputWindow, ShowsHintPromptAndField) {
     EXPECT_EQ(screenText(*m, 2, 18, 3), "ab ");
     EXPECT_EQ(m->attrAt(2, 18), 0x70);
     EXPECT_EQ(m->attrAt(79, 18), 0x70);
+}
+
+}  // namespace
+}  // namespace vantor
+
+namespace vantor {
+namespace {
+
+// Any token taken apart and any list split keeps the table's bounds.
+TEST(AskForParse, RandomTextKeepsTheBounds) {
+    const char pieces[] = "ASKFOR LIST;; /:,.-_\\?+abcXYZ09<>{}\t";
+    std::uint32_t seed = 99;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        int len = static_cast<int>(next(300));
+        for (int i = 0; i < len; ++i) text += pieces[next(sizeof pieces - 1)];
+        AskForParts p;
+        if (parseAskFor("<<ASKFOR " + text + ">>", p)) {
+            EXPECT_EQ(p.name.find(' '), std::string::npos);
+            EXPECT_EQ(p.name, upperCase(p.name));
+        }
+        ChoiceTable t;
+        parseChoiceList(text, t);
+        EXPECT_LE(t.count, kChoiceSlots);
+        for (int i = 0; i < t.count; ++i) EXPECT_LE(t.entries[static_cast<std::size_t>(i)].size(), kChoiceLength);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The key decoder fed the byte strings real terminals send.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,23 @@ TEST(TermKeys, LineNoiseIsBoundedAndNeverHangs) {
     KeyEvent e = decodeKey(d, noise, false);
     EXPECT_EQ(e.kind, KeyEventKind::Dropped);
     EXPECT_GT(e.length, 0u);
+    // Random bytes: each event consumes at least one byte and never more than there are.
+    std::mt19937 rng(7);
+    const char alphabet[] = "\x1b[O;~$^@0123456789ABCDPQRSZabcdy?\xc3\xa9\xe2\x96\x91\x7f\r";
+    for (int round = 0; round < 3000; ++round) {
+        std::string in;
+        for (std::size_t n = rng() % 16; n > 0; --n) in += alphabet[rng() % (sizeof alphabet - 1)];
+        for (bool timedOut : {false, true}) {
+            KeyEvent e = decodeKey(d, in, timedOut);
+            EXPECT_LE(e.length, in.size());
+            if (e.kind != KeyEventKind::NeedMore) {
+                EXPECT_GT(e.length, 0u);
+            }
+            if (timedOut && !in.empty()) {
+                EXPECT_NE(e.kind, KeyEventKind::NeedMore);
+            }
+        }
+    }
     // Every byte value, alone and after ESC [, is consumed when the timeout has passed.
     for (int b = 0; b < 256; ++b) {
         std::string one(1, static_cast<char>(b));

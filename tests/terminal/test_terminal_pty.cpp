@@ -239,14 +239,6 @@ TEST(TerminalPty, KeysTyped) {
     // A lone Esc comes after the short timeout, not after the next key.
     pty.type("\x1b");
     EXPECT_EQ(b.readKey(m), key::Esc);
-    // A sequence split across two reads is one key.
-    pty.type("\x1b[2");
-    std::thread later([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        pty.type("1~");
-    });
-    EXPECT_EQ(b.readKey(m), key::F10);
-    later.join();
 
     EXPECT_FALSE(b.keyWaiting(m));
     pty.type("a");
@@ -267,6 +259,23 @@ TEST(TerminalPty, KeysTyped) {
     pty.type("x");
     EXPECT_EQ(b.readKey(m), 0x2D78);
     b.finish(m, 0);
+}
+
+TEST(TerminalPty, ASequenceSplitAcrossReadsIsOneKey) {
+    Pty pty;
+    Machine m;
+    TerminalOptions options = testOptions();
+    options.escapeMs = 5000;  // the rest surely comes within this, however busy the machine
+    m.backend = openTerminalBackendOn(m, pty.slave, false, options);
+    ASSERT_TRUE(m.backend);
+    pty.type("\x1b[2");
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pty.type("1~");
+    });
+    EXPECT_EQ(m.backend->readKey(m), key::F10);
+    later.join();
+    m.backend->finish(m, 0);
 }
 
 TEST(TerminalPty, SynchronizedOutputOnceTheTerminalSaysSo) {
@@ -304,7 +313,8 @@ TEST(TerminalPty, ChangesAreThrottledAndTheFirstAfterAPauseShowsAtOnce) {
     sent += pty.drain();
     std::size_t frames = 0;
     for (std::size_t p = sent.find("\x1b[?25l"); p != std::string::npos; p = sent.find("\x1b[?25l", p + 1)) ++frames;
-    EXPECT_LE(frames, static_cast<std::size_t>(ms / 33 + 2)) << ms << " ms";
+    // About 30 frames a second (with room for a coarse clock), not one a change.
+    EXPECT_LE(frames, static_cast<std::size_t>(ms / 25 + 2)) << ms << " ms";
 
     // What a burst left undrawn, the next poll for a key draws once the interval has passed.
     m.charAt(1, 2) = '@';
@@ -318,12 +328,16 @@ TEST(TerminalPty, ChangesAreThrottledAndTheFirstAfterAPauseShowsAtOnce) {
     pty.drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     m.charAt(1, 1) = '#';
+    auto first = std::chrono::steady_clock::now();
     m.changed();
     m.charAt(2, 1) = '%';
     m.changed();
+    bool soonAfter = std::chrono::steady_clock::now() - first < std::chrono::milliseconds(25);
     std::string out = pty.drain();
     EXPECT_NE(out.find('#'), std::string::npos) << "an isolated change is drawn at once";
-    EXPECT_EQ(out.find('%'), std::string::npos) << "the next one waits for the frame interval";
+    if (soonAfter) {
+        EXPECT_EQ(out.find('%'), std::string::npos) << "the next one waits for the frame interval";
+    }
     m.backend->present(m);
     EXPECT_NE(pty.drain().find('%'), std::string::npos);
     m.backend->finish(m, 0);

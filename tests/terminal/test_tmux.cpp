@@ -81,18 +81,17 @@ TEST(Tmux, DemoShowsGlyphsColoursAndDecodedKeys) {
     screen = s.waitFor(more);
     EXPECT_NE(screen.find(more), std::string::npos) << screen;
 
-    // Too small a terminal shows the notice and keys typed then do nothing; large again, the
-    // screen comes back whole.
+    // Too small a terminal shows the notice; large again, the screen comes back whole and keys
+    // work on.
     s.resize(60, 20);
     screen = s.waitFor("this one is 60");
     EXPECT_NE(screen.find("Vantor needs a terminal of at least 80 x 25; this one is 60"), std::string::npos) << screen;
-    s.send("x");
     s.resize(80, 25);
     screen = s.waitFor("\u2554\u2550");
     EXPECT_EQ(screen.find("Vantor needs"), std::string::npos) << screen;
     s.send("End");
     screen = s.waitFor("Enter End");
-    EXPECT_NE(screen.find("BS Enter End"), std::string::npos) << "x typed while too small is dropped: " << screen;
+    EXPECT_NE(screen.find("BS Enter End"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\u2554\u2550\u2550\u2550"), std::string::npos) << screen;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/machine.h"
@@ -310,6 +311,59 @@ TEST(FieldEditor, NumberModesFollowTheMask) {
     EXPECT_EQ(prepareMask("", 3), "XXX");
     EXPECT_EQ(prepareMask("#.9", 5), "#.999");
     EXPECT_EQ(prepareMask("XXXXXX", 4), "XXXX");
+}
+
+}  // namespace
+}  // namespace vantor
+
+namespace vantor {
+namespace {
+
+// Random key sequences on masks with literals, number modes and odd widths: the editor never reads
+// outside its text, keeps the literals, stays within the program's longest text and ends with a
+// key that may end an edit.
+TEST(FieldEditor, RandomKeysKeepTheRules) {
+    const char* masks[] = {"", "X", "XX-XX", "####.##", "99999", "##.", "(999) 999-9999", "!", "LYAN#9", "-X-", "U."};
+    const char* named[] = {"<Left>", "<Right>", "<Del>", "<Ins>", "<Home>", "<End>", "<BS>", "<F3>", "<Up>"};
+    const char* printable = "aZ09 .-+!x";
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 300; ++round) {
+        Prog prog = static_cast<Prog>(next(3));
+        const char* mask = masks[next(sizeof masks / sizeof *masks)];
+        int width = 1 + static_cast<int>(next(20));
+        int column = 1 + static_cast<int>(next(80));
+        std::string script;
+        for (int k = 0; k < 30; ++k) {
+            if (next(3) == 0)
+                script += named[next(sizeof named / sizeof *named)];
+            else
+                script += printable[next(10)];
+        }
+        script += "<Enter>";
+        auto m = openHeadlessMachine(script);
+        Ui ui(*m);
+        std::string text(next(100), 'q');
+        KeyCode k = 0;
+        FieldEditorOptions o = optionsFor(prog);
+        editField(ui, o, text, 1 + static_cast<int>(next(25)), column, width, mask, true, 0, 7, k);
+        EXPECT_LE(text.size(), o.longestText);
+        int shown = std::min(width, 81 - column);
+        std::string prepared = prepareMask(mask, shown);
+        for (int i = 0; i < shown && i < static_cast<int>(text.size()); ++i) {
+            bool literal = true;
+            for (const KindRule& r : o.kinds)
+                if (r.letter == prepared[static_cast<std::size_t>(i)]) literal = false;
+            // the number modes' clean-up may shorten the text to what lay before the cursor
+            if (literal && numberModeOf(o.numberModes, prepared) == NumberMode::None) {
+                EXPECT_EQ(text[static_cast<std::size_t>(i)], prepared[static_cast<std::size_t>(i)])
+                    << "mask " << mask << " width " << width << " keys " << script;
+            }
+        }
+    }
 }
 
 }  // namespace
