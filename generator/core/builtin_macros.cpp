@@ -197,15 +197,19 @@ bool parseReal(std::string_view s, double& value) {
 }
 
 std::string formatFixed(double v, int decimals) {
+    // Halves round away from zero, as the template's numbers always have.
+    decimals = std::clamp(decimals, 0, 30);
+    const double scale = std::pow(10.0, decimals);
+    if (std::isfinite(v * scale)) v = std::round(v * scale) / scale;
     char b[400];
-    std::snprintf(b, sizeof b, "%.*f", std::clamp(decimals, 0, 30), v);
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
     std::string s = b;
     // No "-0" for a value that rounds to zero.
     if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
     return s;
 }
 
-std::string formatWhole(double v) { return formatFixed(std::round(v), 0); }
+std::string formatWhole(double v) { return formatFixed(v, 0); }
 
 void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& value) {
     const FieldNode* node = currentFieldNode(run);

@@ -89,11 +89,12 @@ bool plainShortLine(std::string_view text) {
 }
 
 // The kept lines as console output would have put them: each on the fresh bottom row, then a line
-// feed. Lines that later ones scrolled away need not be drawn at all.
+// feed. Only the last height - 1 can still be seen (and they overwrite every row): earlier ones
+// need not be drawn at all.
 void drawPendingLines(TextPane& p) {
     int n = p.pendingCount;
     if (n == 0) return;
-    for (int i = n > p.height ? n - p.height : 0; i < n; ++i) {
+    for (int i = n > p.height - 1 ? n - (p.height - 1) : 0; i < n; ++i) {
         int slot = ((p.pendingNext - n + i) % p.height + p.height) % p.height;
         std::uint8_t* cell = paneRow(p, p.height);
         for (int c = 0; c < p.pendingLength[slot]; ++c) {

@@ -51,6 +51,9 @@ TEST(BuiltinTable, NumbersAndColours) {
     EXPECT_EQ(formatWhole(1.5), "2");
     EXPECT_EQ(formatWhole(-1.5), "-2");
     EXPECT_EQ(formatWhole(-0.2), "0");
+    EXPECT_EQ(formatWhole(2.5), "3");  // not to the even neighbour
+    EXPECT_EQ(formatFixed(0.125, 2), "0.13");
+    EXPECT_EQ(formatFixed(-1e300, 0).size(), 302u);  // huge values are written, not cut
     EXPECT_EQ(formatFixed(2.5, 2), "2.50");
     EXPECT_EQ(colourName(14, true), "GR+");
     EXPECT_EQ(colourName(9, false), "B*");

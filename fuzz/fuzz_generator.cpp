@@ -1,0 +1,38 @@
+#include "fuzz/fuzz_generator.h"
+
+#include <memory>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "generator/core/gen_run.h"
+#include "generator/core/run.h"
+#include "platform/machine.h"
+
+namespace vantor::fuzz {
+
+std::string defaultInterfaceFile(int screenCount, const std::string& screenLines) {
+    // The marker, four names, the screen directory and 36 screen slots.
+    std::string text = "VNTRC.GIF\r\n@ROOT@/out\r\nDEMO.PRG\r\n@ROOT@/tpl\r\nMAIN.TPL\r\n@ROOT@/scr\r\n" + screenLines;
+    for (int i = screenCount; i < 36; ++i) text += "\r\n";
+    return text;
+}
+
+int runFuzzGenerator() {
+    // Enough for every sensible template of a fuzz input; only a loop that never ends uses it up.
+    constexpr long kLineBudget = 4000;
+    std::unique_ptr<Machine> machine = openHeadlessMachine("", false);
+    auto run = std::make_unique<GenRun>(*machine);
+    run->lineBudget = kLineBudget;
+    std::vector<std::string> args{"/bin/true", treeRoot() + "/work"};
+    int code = runProgram(*machine, [&](Machine&) { return runGenerator(*run, args); });
+    // 66 and 77 are the run's own ends; an I/O error the run cannot report ends it with the DOS
+    // error number. A batch run never waits for a key, so it never ends for want of one.
+    bool known = code == 66 || code == 77 || code == kLineBudgetExit || (code >= 1 && code <= 88 && code != 3);
+    if (!known) checkFailed("generator exit code", std::to_string(code));
+    const CursorState& c = machine->cursor;
+    if (c.col < 1 || c.col > kScreenCols || c.row < 1 || c.row > kScreenRows)
+        checkFailed("cursor off the screen", std::to_string(c.col) + "," + std::to_string(c.row));
+    return code;
+}
+
+}  // namespace vantor::fuzz

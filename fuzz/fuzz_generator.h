@@ -1,0 +1,15 @@
+#pragma once
+// The generator as the two generator targets run it: batch, in the fuzz tree, bounded by a line
+// budget, EXEC commands given to /bin/true.
+#include <string>
+
+namespace vantor::fuzz {
+
+// VNTRC.GIF for the tree: output out/DEMO.PRG, template tpl/MAIN.TPL, the screens in scr/ (names
+// given one a line, CR LF).
+std::string defaultInterfaceFile(int screenCount, const std::string& screenLines);
+
+// Runs the generator on ROOT/work and checks its exit code; returns it.
+int runFuzzGenerator();
+
+}  // namespace vantor::fuzz

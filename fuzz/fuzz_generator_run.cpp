@@ -1,0 +1,26 @@
+// A whole generator run, batch, from one input: template, include file (PART.TPL), the screen A's
+// attribute file and list file, and VNTRC.GIF (a default one pointing at those when the part is
+// empty).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_generator.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vantor::fuzz;
+    std::vector<std::string> parts = splitParts(data, size, 5);
+    for (const std::string& p : parts)
+        if (!staysInTree(p)) return 0;
+    resetTree();
+    writeTreeFile("tpl/MAIN.TPL", parts[0]);
+    writeTreeFile("tpl/PART.TPL", parts[1]);
+    writeTreeFile("scr/A.ATR", parts[2]);
+    writeTreeFile("scr/A.lst", parts[3]);
+    writeTreeFile("work/VNTRC.GIF", parts[4].empty() ? defaultInterfaceFile(1, "A\r\n") : parts[4]);
+    runFuzzGenerator();
+    return 0;
+}

@@ -1,0 +1,129 @@
+#include "fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "platform/cp437.h"
+
+namespace vantor::fuzz {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> splitParts(const std::uint8_t* data, std::size_t size, std::size_t count) {
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> parts;
+    parts.reserve(count);
+    while (parts.size() + 1 < count) {
+        std::size_t at = in.find(kPartSeparator);
+        if (at == std::string_view::npos) break;
+        parts.emplace_back(in.substr(0, at));
+        in.remove_prefix(at + kPartSeparator.size());
+    }
+    parts.emplace_back(in);
+    parts.resize(count);
+    return parts;
+}
+
+namespace {
+
+struct Tree {
+    std::string root;
+    Tree() {
+        char pattern[] = "/tmp/vantor-fuzz-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        root = pattern;
+        // Runs take relative names from the working directory, printer output goes into the tree,
+        // and no drive letter may lead elsewhere.
+        if (chdir(root.c_str()) != 0) {
+            std::perror("chdir");
+            std::abort();
+        }
+        setenv("VANTOR_PRINTER", (root + "/printer.txt").c_str(), 1);
+        for (char d = 'A'; d <= 'Z'; ++d) unsetenv((std::string("VANTOR_DRIVE_") + d).c_str());
+        unsetenv("VANTOR_NOW");
+    }
+    ~Tree() {
+        std::error_code ec;
+        if (chdir("/tmp") == 0) fs::remove_all(root, ec);
+    }
+};
+
+Tree& tree() {
+    static Tree t;  // one tree per fuzz process; the programs themselves keep no such state
+    return t;
+}
+
+bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '-' || c == '.' || c == '@';
+}
+
+}  // namespace
+
+const std::string& treeRoot() { return tree().root; }
+
+void resetTree() {
+    const std::string& root = treeRoot();
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(root, ec)) fs::remove_all(e.path(), ec);
+    for (const char* d : {"work", "tpl", "scr", "out"}) fs::create_directory(root + "/" + d, ec);
+    if (chdir(root.c_str()) != 0) checkFailed("chdir", root);
+}
+
+void writeTreeFile(const std::string& relative, std::string_view text, bool substituteRoot) {
+    std::string data(text);
+    if (substituteRoot) {
+        const std::string& root = treeRoot();
+        for (std::size_t at = data.find("@ROOT@"); at != std::string::npos; at = data.find("@ROOT@", at + root.size()))
+            data.replace(at, 6, root);
+    }
+    std::ofstream f(treeRoot() + "/" + relative, std::ios::binary | std::ios::trunc);
+    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!f) checkFailed("cannot write", relative);
+}
+
+bool staysInTree(std::string_view text) {
+    if (text.find("..") != std::string_view::npos) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '/' && text[i] != '\\') continue;
+        if (i == 0 || !isNameChar(text[i - 1])) return false;
+    }
+    return true;
+}
+
+std::string keyScriptOf(std::string_view bytes) {
+    static constexpr const char* kNamed[] = {
+        "<Enter>", "<Esc>",  "<Tab>", "<S-Tab>", "<BS>",  "<Up>",   "<Down>", "<Left>", "<Right>",
+        "<Home>",  "<End>",  "<PgUp>", "<PgDn>", "<Ins>", "<Del>",  "<F1>",   "<F2>",   "<F3>",
+        "<F4>",    "<F5>",   "<F6>",  "<F7>",    "<F8>",  "<F9>",   "<F10>",  "<Space>"};
+    constexpr std::size_t kNamedCount = sizeof kNamed / sizeof kNamed[0];
+    std::string script;
+    script.reserve(bytes.size() * 3);
+    for (char ch : bytes) {
+        auto b = static_cast<std::uint8_t>(ch);
+        if (b < 0x20)
+            script += kNamed[b % kNamedCount];
+        else if (b == 0x7F)
+            script += "<Del>";
+        else if (b == '<')
+            script += "<lt>";
+        else
+            appendCp437Utf8(script, b);
+    }
+    return script;
+}
+
+void checkFailed(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "fuzz check failed: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+}  // namespace vantor::fuzz

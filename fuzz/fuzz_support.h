@@ -1,0 +1,37 @@
+#pragma once
+// What the fuzz targets share: one input split into the files of a run, a private working tree
+// per process, and fuzz bytes turned into a key script.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::fuzz {
+
+// Parts of one input, split at kPartSeparator; missing parts are empty.
+inline constexpr std::string_view kPartSeparator = "\n@@@@\n";
+std::vector<std::string> splitParts(const std::uint8_t* data, std::size_t size, std::size_t count);
+
+// The process's working tree (created on first use, removed at exit): ROOT/work, ROOT/tpl,
+// ROOT/scr, ROOT/out, emptied by resetTree for every input. The process runs inside ROOT, and the
+// printer writes to ROOT/printer.txt, so nothing a run does lands elsewhere.
+const std::string& treeRoot();
+void resetTree();
+// Writes ROOT/relative (the directory must exist); "@ROOT@" in text becomes the root.
+void writeTreeFile(const std::string& relative, std::string_view text, bool substituteRoot = true);
+
+// Does the text stay inside the tree when a run takes names from it? A run may name any file it
+// likes (that is its job), so the targets refuse inputs that could name one outside the tree: a
+// ".." anywhere, or a separator that could begin an absolute path (one not preceded by a name
+// character or by "@ROOT@").
+bool staysInTree(std::string_view text);
+
+// Fuzz bytes as a key script: a fixed table gives each byte a named key or a character, so that
+// every input is a valid script and the command keys come up often.
+std::string keyScriptOf(std::string_view bytes);
+
+// A failed check of a target: message on stderr, then abort (the fuzzer's crash).
+[[noreturn]] void checkFailed(const char* what, const std::string& detail);
+
+}  // namespace vantor::fuzz

@@ -1,0 +1,2 @@
+b64 TRUE
+text FALSE
