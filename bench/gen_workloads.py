@@ -32,20 +32,35 @@ def gif(root, screens=()):
     return crlf(lines)
 
 
+# What the nested workload's screens hold; the peers get the same values as data of their own kind.
+SCREENS = tuple(f"SCR{s:02}" for s in range(1, 37))
+FIELDS_PER_SCREEN = 128
+LOOP_OUTER, LOOP_INNER, LOOP_NAME = 400, 500, "Widget"
+INCLUDES = 20_000
+
+
+def fields(nfields):
+    """(name, type, length, line) of each field, in screen order."""
+    types = "SIRLDMGB"
+    return [(f"FLD{f:03}", types[f % len(types)], 10, f % 24 + 1) for f in range(nfields)]
+
+
 def atr(nfields):
     lines = ["<<VN01.00>>", "0", "0", "1", "0", "1", "7", "0", "0", str(nfields)]
-    types = "SIRLDMGB"
-    for f in range(nfields):
-        t = types[f % len(types)]
-        lines += ["<<FIELD>>", str(f % 24 + 1), str((f // 24) * 12 + 1), "10", f"FLD{f:03}", "N", t, "0",
+    for f, (name, t, length, line) in enumerate(fields(nfields)):
+        lines += ["<<FIELD>>", str(line), str((f // 24) * 12 + 1), str(length), name, "N", t, "0",
                   "XXXXXXXXXX", "", "7", "Y" if f % 3 == 0 else "N", "", "", "", "1", "", "", "", ""]
     lines.append("<<END>>")
     return crlf(lines)
 
 
-def plain(n):
+def plain_lines(n):
     text = "The quick brown fox jumps over the lazy dog; line number %07d."
-    return crlf(["<<BEGIN>>"] + [text % i for i in range(n)])
+    return [text % i for i in range(n)]
+
+
+def plain(n):
+    return crlf(["<<BEGIN>>"] + plain_lines(n))
 
 
 def setup(root: pathlib.Path, name: str):
@@ -58,19 +73,20 @@ def setup(root: pathlib.Path, name: str):
         tpl = plain(1_000_000)
     elif name == "loop":
         body = [f"row {{{{I}}}} col {{{{J}}}} name {{{{NAME}}}} part {k}" for k in range(5)]
-        tpl = crlf(["<<BEGIN>>", "<<SET NAME=Widget>>", "<<SET I=0>>", "<<REPEAT>>", "<<ADD I 1>>", "<<SET J=0>>",
-                    "<<REPEAT>>", "<<ADD J 1>>"] + body + ["<<UNTIL J=500>>", "<<UNTIL I=400>>"])
+        tpl = crlf(["<<BEGIN>>", f"<<SET NAME={LOOP_NAME}>>", "<<SET I=0>>", "<<REPEAT>>", "<<ADD I 1>>",
+                    "<<SET J=0>>", "<<REPEAT>>", "<<ADD J 1>>"] + body
+                   + [f"<<UNTIL J={LOOP_INNER}>>", f"<<UNTIL I={LOOP_OUTER}>>"])
     elif name == "nested":
-        screens = tuple(f"SCR{s:02}" for s in range(1, 37))
+        screens = SCREENS
         for s in screens:
-            (root / "scr" / f"{s}.ATR").write_bytes(atr(128))
+            (root / "scr" / f"{s}.ATR").write_bytes(atr(FIELDS_PER_SCREEN))
         tpl = crlf(["<<BEGIN>>", "<<FOR EACH SCR>>", "Screen {{SCRNAME}} has {{FLDTOTAL}} fields", "<<FOR EACH FLD>>",
                     "field {{FLDNAME}} {{TYPE}} {{LENGTH}} {{LIN}}", "<<IF {{TYPE}}=S>>", "  string {{FLDNAME}}",
                     "<<ENDIF>>", "<<ENDFOR>>", "<<ENDFOR>>"])
     elif name == "include":
         (root / "tpl" / "PART.TPL").write_bytes(crlf(["partial for {{SCRTOTAL}} screens", "second line",
                                                       "third line", "fourth line"]))
-        tpl = crlf(["<<BEGIN>>"] + ["<<INCLUDE PART>>"] * 20_000)
+        tpl = crlf(["<<BEGIN>>"] + ["<<INCLUDE PART>>"] * INCLUDES)
     else:
         raise SystemExit(f"unknown workload {name}")
     (root / "tpl" / "MAIN.TPL").write_bytes(tpl)

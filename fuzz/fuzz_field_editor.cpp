@@ -44,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Ui ui(*m);
     std::string text = parts[1];
     runProgram(*m, [&](Machine&) {
-        // A field that reads no key returns at once; a few rounds show that it keeps doing so.
-        for (int round = 0; round < 64 || editable; ++round) {
+        // Every round of an editable field reads a key unless its mask has no editable position,
+        // so the rounds end with the keys (exit 3) or after this many.
+        std::size_t rounds = parts[2].size() + 2;
+        for (std::size_t round = 0; round < rounds; ++round) {
             KeyCode key = 0;
             if (yesNo) {
                 askYesNo(ui, options, text, row, column, editable, foreground, 1, key);
@@ -54,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 editField(ui, options, text, row, column, width, mask, editable, foreground, 1, key);
                 checkEdited(options, text, *m);
             }
-            if (round >= 64 && !editable) break;
         }
         return 0;
     });

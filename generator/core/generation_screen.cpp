@@ -83,9 +83,10 @@ bool isConsoleControl(std::uint8_t c) { return c == '\r' || c == '\n' || c == 0x
 
 bool plainShortLine(std::string_view text) {
     if (text.size() >= static_cast<std::size_t>(kScreenCols)) return false;
-    for (char ch : text)
-        if (isConsoleControl(static_cast<std::uint8_t>(ch))) return false;
-    return true;
+    // memchr scans many bytes at a time; four of them cost less than one test per byte.
+    const void* d = text.data();
+    std::size_t n = text.size();
+    return !std::memchr(d, '\r', n) && !std::memchr(d, '\n', n) && !std::memchr(d, 0x08, n) && !std::memchr(d, 0x07, n);
 }
 
 // The kept lines as console output would have put them: each on the fresh bottom row, then a line

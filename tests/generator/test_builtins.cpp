@@ -155,6 +155,24 @@ TEST_F(BuiltinsTest, ListWithoutAListFileWarns) {
     EXPECT_TRUE(reported("  Were not able to open List COLORS"));
 }
 
+TEST_F(BuiltinsTest, EveryCodeHasAValueWithoutScreensFieldsOrRecords) {
+    // No compiled screen file, a field whose record is not there, a cursor that points nowhere:
+    // every macro still gives a value of at most 255 characters.
+    for (std::int16_t cursor : {kNoNode, std::int16_t(-1), std::int16_t(500)}) {
+        run.fieldCursor = cursor;
+        run.screens.current.index = 7;  // a screen number the table does not have
+        for (int code = 1; code <= kBuiltinCount; ++code) {
+            if (code == kStopCode) continue;
+            EXPECT_LE(expandBuiltin(run, code, builtinName(code)).size(), 255u) << code;
+        }
+    }
+    addScreen("S");
+    addField(24, 80, [](FieldNode& f) { f.length = 200; });
+    EXPECT_EQ(value("{{FLDNAME}}"), "");
+    EXPECT_EQ(value("{{DBFNUM}}"), "");
+    EXPECT_LE(value("{{PICTURE}}").size(), 200u);
+}
+
 TEST_F(BuiltinsTest, StopEndsTheRunAsAUserStop) {
     fatalOf([&] { value("<<STOP>>"); });
     EXPECT_TRUE(run.userStop);

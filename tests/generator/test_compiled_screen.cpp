@@ -21,8 +21,9 @@ Record rec(std::initializer_list<std::pair<int, std::vector<std::uint8_t>>> part
     return r;
 }
 std::vector<std::uint8_t> text(std::string_view s) {
-    std::vector<std::uint8_t> v{std::uint8_t(s.size())};
-    v.insert(v.end(), s.begin(), s.end());
+    std::vector<std::uint8_t> v(s.size() + 1);
+    v[0] = std::uint8_t(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) v[i + 1] = std::uint8_t(s[i]);
     return v;
 }
 // Summary flags numbered as the ?-flags, set to 1.
