@@ -23,6 +23,30 @@ test: build
 test-asan:
 	$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_FLAGS="-DVANTOR_SANITIZE=ON $(CMAKE_FLAGS)"
 
+# Fuzzing: build-fuzz with clang (libFuzzer, ASan, UBSan), then every target at once for
+# FUZZ_SECONDS each. New inputs go to build-fuzz/corpus/<target>, crashes to build-fuzz/findings/,
+# each target's log to build-fuzz/<target>.log.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := fuzz_generator_run fuzz_compiled_screen fuzz_field_editor fuzz_selector_form fuzz_menu fuzz_key_script
+FUZZ_CFLAGS  := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+
+fuzz:
+	@if [ ! -f build-fuzz/CMakeCache.txt ]; then \
+	  cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTOR_FUZZ=ON -DVANTOR_TESTS=OFF \
+	    -DCMAKE_C_FLAGS="$(FUZZ_CFLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_CFLAGS)"; \
+	fi
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	@mkdir -p build-fuzz/findings
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t; \
+	  ( build-fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 -close_fd_mask=3 \
+	      -print_final_stats=1 -artifact_prefix=build-fuzz/findings/$$t- \
+	      build-fuzz/corpus/$$t fuzz/corpus/$$t > build-fuzz/$$t.log 2>&1; \
+	    echo "$$t: exit $$? ($$(grep -o 'stat::number_of_executed_units: *[0-9]*' build-fuzz/$$t.log | grep -o '[0-9]*$$') runs, $$(grep -o 'cov: [0-9]*' build-fuzz/$$t.log | tail -1))" ) & \
+	done; wait
+	@if ls build-fuzz/findings/* >/dev/null 2>&1; then echo "findings in build-fuzz/findings/"; exit 1; fi
+
 run: build
 	@sh tools/run.sh $(BUILD)
 

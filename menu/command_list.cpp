@@ -41,12 +41,25 @@ std::string startFailureText(int dosError, const std::string& interpreter) {
 void runUserCommand(Menu& menu, const std::string& command) {
     Machine& m = menu.m;
     bool interactive = command == "command";
+    std::string heading = interactive ? std::string("Type EXIT and press Enter at the prompt to return to Vantor")
+                                      : "Executing: " + command;
     conGotoXY(m, 5, 3);
-    conWrite(m, interactive ? std::string("Type EXIT and press Enter at the prompt to return to Vantor")
-                            : "Executing: " + command);
+    conWrite(m, heading);
     conGotoXY(m, 5, 5);
     showCursor(menu.ui);
+    // On a real terminal the command prints on the terminal's own screen: it stays handed over
+    // until the user has read what the command printed.
+    bool handed = handTerminalOver(m);
+    if (handed) showOnHandedTerminal(m, "\r\n\n    " + heading + "\r\n\n");
     ProgramResult r = runShellCommand(m, menu.interpreter, command, interactive);
+    if (handed && r.dosError == 0) {
+        pauseOnHandedTerminal(m, "\r\nPress any key to return to Vantor");
+        takeTerminalBack(m);
+        hideCursor(menu.ui);
+        conClrScr(m);
+        return;
+    }
+    takeTerminalBack(m);
     if (r.dosError != 0) {
         conClrScr(m);
         conGotoXY(m, 5, 5);

@@ -70,6 +70,8 @@ struct Machine {
     bool headless = false;
     // Headless without a key script: the generator's batch run (nothing waits, defaults taken).
     bool batch = false;
+    // The real terminal is handed to child programs until taken back (see handTerminalOver).
+    bool terminalHanded = false;
 
     Machine();
     ~Machine();

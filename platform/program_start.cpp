@@ -111,12 +111,13 @@ ProgramResult spawnAndWait(const std::string& program, const std::vector<std::st
 
 ProgramResult startProgram(Machine& m, const std::string& program, const std::vector<std::string>& args) {
     std::fflush(nullptr);
-    if (m.backend) {
+    bool handOver = m.backend && !m.terminalHanded;
+    if (handOver) {
         m.backend->present(m);
         m.backend->suspend(m);
     }
     ProgramResult r = spawnAndWait(program, args);
-    if (m.backend) m.backend->resume(m);
+    if (handOver) m.backend->resume(m);
     return r;
 }
 

@@ -2,6 +2,7 @@
 // Program execution: a program started with an argument vector and waited for. While it runs the
 // terminal is handed to it and taken back afterwards.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -22,5 +23,18 @@ ProgramResult startProgram(Machine& m, const std::string& program, const std::ve
 // (generator) or "command" (menu) starts it interactively with no arguments.
 ProgramResult runShellCommand(Machine& m, const std::string& interpreter, const std::string& command,
                               bool interactive);
+
+// A command the user watches: on a real terminal what the child prints is on the terminal's own
+// screen and stays in view only while the terminal is still handed over. So the caller hands it
+// over before it shows the command's line, runs the child (startProgram then leaves the terminal
+// as it is), shows its pause there and only then takes the terminal back.
+// handTerminalOver is false on the headless console: the caller then uses the console as usual.
+bool handTerminalOver(Machine& m);
+// Code page 437 text on the handed-over terminal (CR and LF as they are).
+void showOnHandedTerminal(Machine& m, std::string_view text);
+// The text, then one key read there (a key that sends a sequence counts once). False when there
+// is no terminal to pause on.
+bool pauseOnHandedTerminal(Machine& m, std::string_view text);
+void takeTerminalBack(Machine& m);
 
 }  // namespace vantor

@@ -18,7 +18,8 @@ namespace {
 constexpr char kCtrlZ = 26;
 constexpr int kBarWidth = 50;
 constexpr int kBarColumn = 3;
-constexpr int kBarLength = 73;  // label of 23 characters and the 50 cells of the bar
+constexpr int kLabelLength = 23;
+constexpr int kBarLength = kLabelLength + kBarWidth;
 constexpr std::uint8_t kBarAttr = 15;
 constexpr unsigned char kShadeFull = 177;
 constexpr unsigned char kShadeEmpty = 176;
@@ -208,6 +209,11 @@ int openWindowed(TemplateReader& r, const std::string& host, std::int64_t size) 
     return 0;
 }
 
+void putBarCell(Machine& m, int i, char c) {
+    m.charAt(kBarColumn + i, kScreenRows) = static_cast<std::uint8_t>(c);
+    m.attrAt(kBarColumn + i, kScreenRows) = kBarAttr;
+}
+
 void drawBar(TemplateReader& r) {
     const std::uint32_t pos = static_cast<std::uint32_t>(r.offset - r.blockOffset + 1);
     std::uint32_t value = r.progressStep * (r.block > 0 ? r.block - 1 : 0);
@@ -219,14 +225,22 @@ void drawBar(TemplateReader& r) {
     }
     r.progressValue = static_cast<std::uint16_t>(std::min<std::uint32_t>(value, kBarWidth));
     if (r.shownAny && r.progressValue == r.shownValue && r.label == r.shownLabel) return;
+    // Only the cells that change are written: in a loop the bar goes back and forth.
+    int from = 0, to = kBarLength;
+    if (r.shownAny && r.label == r.shownLabel) {
+        from = kLabelLength + std::min(r.progressValue, r.shownValue);
+        to = kLabelLength + std::max(r.progressValue, r.shownValue);
+    }
     r.shownAny = true;
     r.shownValue = r.progressValue;
     r.shownLabel = r.label;
     if (!r.machine) return;
-    const std::string text = progressBarText(r);
-    for (int i = 0; i < kBarLength; ++i) {
-        r.machine->charAt(kBarColumn + i, kScreenRows) = static_cast<std::uint8_t>(text[i]);
-        r.machine->attrAt(kBarColumn + i, kScreenRows) = kBarAttr;
+    const char* label = labelText(r.label);
+    for (int i = from; i < to; ++i) {
+        const char c = i < kLabelLength ? label[i]
+                       : i < kLabelLength + r.progressValue ? static_cast<char>(kShadeFull)
+                                                            : static_cast<char>(kShadeEmpty);
+        putBarCell(*r.machine, i, c);
     }
     r.machine->changed();
 }

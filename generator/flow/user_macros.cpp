@@ -18,67 +18,86 @@ void clearUserMacros(UserMacroTables& t) {
         m.name.clear();
         m.value = false;
     }
+    t.stringKeys.fill(0);
+    t.booleanKeys.fill(0);
 }
 
 namespace {
 
-template <class Table>
-MacroSlot findIn(const Table& table, std::string_view name) {
+// A look-up scans the keys and compares names only where the keys agree; 0 marks a free entry.
+std::uint64_t nameKey(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h | 1;
+}
+
+template <class Table, class Keys>
+MacroSlot findIn(const Table& table, const Keys& keys, std::string_view name, bool wantFree) {
     name = name.substr(0, kMacroNameLength);
+    const std::uint64_t key = name.empty() ? 0 : nameKey(name);
     MacroSlot slot;
-    for (int i = 0; i < static_cast<int>(table.size()); ++i) {
-        const std::string& n = table[i].name;
-        if (n.empty()) {
+    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
+        const std::uint64_t k = keys[i];
+        if (k == 0) {
             if (slot.free == 0) slot.free = i + 1;
-        } else if (slot.found == 0 && n == name) {
+            if (!wantFree) continue;
+        } else if (slot.found == 0 && k == key && table[i].name == name) {
             slot.found = i + 1;
+            if (!wantFree) break;
         }
         if (slot.found != 0 && slot.free != 0) break;
     }
     return slot;
 }
 
-template <class Table>
-bool removeFrom(Table& table, std::string_view name) {
-    const MacroSlot slot = findIn(table, name);
+template <class Table, class Keys>
+bool removeFrom(Table& table, Keys& keys, std::string_view name) {
+    const MacroSlot slot = findIn(table, keys, name, false);
     if (slot.found == 0) return false;
     table[slot.found - 1].name.clear();
+    keys[slot.found - 1] = 0;
     return true;
 }
 
 // The checks and steps a definition of either kind shares; store puts the value into the entry.
-template <class Table, class Other, class Store>
-MacroDefinition define(Table& table, Other& other, std::string_view name, Store store) {
+template <class Table, class Keys, class Other, class OtherKeys, class Store>
+MacroDefinition define(Table& table, Keys& keys, Other& other, OtherKeys& otherKeys, std::string_view name,
+                       Store store) {
     if (name.empty()) return MacroDefinition::Done;  // nothing to define
     if (findReservedName(name) != 0) return MacroDefinition::Reserved;
     if (name.size() > kMacroNameLength) return MacroDefinition::NameTooLong;
     char upper[kMacroNameLength];
     for (std::size_t i = 0; i < name.size(); ++i) upper[i] = upperChar(name[i]);
     const std::string_view key(upper, name.size());
-    removeFrom(other, key);
-    const MacroSlot slot = findIn(table, key);
+    removeFrom(other, otherKeys, key);
+    const MacroSlot slot = findIn(table, keys, key, true);
     if (slot.found != 0) {
         store(table[slot.found - 1]);
         return MacroDefinition::Done;
     }
     if (slot.free == 0) return MacroDefinition::TableFull;
     table[slot.free - 1].name.assign(key);
+    keys[slot.free - 1] = nameKey(key);
     store(table[slot.free - 1]);
     return MacroDefinition::Done;
 }
 
 }  // namespace
 
-MacroSlot findStringMacro(const UserMacroTables& t, std::string_view name) { return findIn(t.strings, name); }
-MacroSlot findBooleanMacro(const UserMacroTables& t, std::string_view name) { return findIn(t.booleans, name); }
+MacroSlot findStringMacro(const UserMacroTables& t, std::string_view name) {
+    return findIn(t.strings, t.stringKeys, name, true);
+}
+MacroSlot findBooleanMacro(const UserMacroTables& t, std::string_view name) {
+    return findIn(t.booleans, t.booleanKeys, name, true);
+}
 
 const std::string* stringMacroValue(const UserMacroTables& t, std::string_view name) {
-    const MacroSlot slot = findStringMacro(t, name);
+    const MacroSlot slot = findIn(t.strings, t.stringKeys, name, false);
     return slot.found ? &t.strings[slot.found - 1].value : nullptr;
 }
 
 bool booleanMacroValue(const UserMacroTables& t, std::string_view name, bool& value) {
-    const MacroSlot slot = findBooleanMacro(t, name);
+    const MacroSlot slot = findIn(t.booleans, t.booleanKeys, name, false);
     if (slot.found == 0) return false;
     value = t.booleans[slot.found - 1].value;
     return true;
@@ -91,12 +110,12 @@ int findReservedName(std::string_view name) {
 }
 
 MacroDefinition defineStringMacro(UserMacroTables& t, std::string_view name, std::string_view value) {
-    return define(t.strings, t.booleans, name,
+    return define(t.strings, t.stringKeys, t.booleans, t.booleanKeys, name,
                   [&](StringMacro& m) { m.value.assign(value.substr(0, kMacroValueLength)); });
 }
 
 MacroDefinition defineBooleanMacro(UserMacroTables& t, std::string_view name, bool value) {
-    return define(t.booleans, t.strings, name, [&](BooleanMacro& m) { m.value = value; });
+    return define(t.booleans, t.booleanKeys, t.strings, t.stringKeys, name, [&](BooleanMacro& m) { m.value = value; });
 }
 
 std::string definitionMessage(MacroDefinition d, std::string_view name, bool boolean) {
@@ -110,8 +129,12 @@ std::string definitionMessage(MacroDefinition d, std::string_view name, bool boo
     return {};
 }
 
-bool removeStringMacro(UserMacroTables& t, std::string_view name) { return removeFrom(t.strings, name); }
-bool removeBooleanMacro(UserMacroTables& t, std::string_view name) { return removeFrom(t.booleans, name); }
+bool removeStringMacro(UserMacroTables& t, std::string_view name) {
+    return removeFrom(t.strings, t.stringKeys, name);
+}
+bool removeBooleanMacro(UserMacroTables& t, std::string_view name) {
+    return removeFrom(t.booleans, t.booleanKeys, name);
+}
 
 std::string notDefinedMessage(std::string_view name) {
     return "  USER MACRO \"" + std::string(name) + "\" is not defined";

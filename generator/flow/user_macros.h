@@ -25,9 +25,13 @@ struct BooleanMacro {
     bool value = false;
 };
 
+// Change the tables only through the operations below: each entry's name also has a key (a hash
+// of the name, 0 for a free entry) that the look-ups scan first.
 struct UserMacroTables {
     std::array<StringMacro, kStringMacros> strings;
     std::array<BooleanMacro, kBooleanMacros> booleans;
+    std::array<std::uint64_t, kStringMacros> stringKeys{};
+    std::array<std::uint64_t, kBooleanMacros> booleanKeys{};
 };
 
 // Empties both tables and reserves their room, so that defining macros allocates nothing later.

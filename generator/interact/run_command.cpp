@@ -1,9 +1,5 @@
 // EXEC, EXECP, EXECS and the language module of BEGIN: another program runs while the generator
 // waits, and the generation screen comes back as it was.
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,10 +14,8 @@
 #include "generator/interact/interact.h"
 #include "platform/bios.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/program_start.h"
-#include "platform/term_io.h"
 #include "platform/text.h"
 
 namespace vantor {
@@ -37,59 +31,6 @@ std::string programFile(const std::string& systemPath) {
 }
 
 constexpr const char* kPauseText = "Press any key to return to the generator ...";
-
-// The terminal the program is handed: the text goes there as the user's terminal shows code page
-// 437. False when there is no terminal.
-bool writeToTerminal(int fd, std::string_view text) {
-    std::string utf8;
-    for (char c : text) {
-        if (c == '\r' || c == '\n')
-            utf8 += c;
-        else
-            appendCp437Utf8(utf8, static_cast<std::uint8_t>(c));
-    }
-    return writeAllTo(fd, utf8);
-}
-
-int openTerminal() { return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
-
-// The command's own line above what it prints, as the cleared screen shows it.
-void showCommandOnTerminal(std::string_view line) {
-    int fd = openTerminal();
-    if (fd < 0) return;
-    writeToTerminal(fd, std::string(line) + "\r\n");
-    ::close(fd);
-}
-
-// The pause on the terminal as the program left it: the text after its output, then one key read
-// in raw mode. False when there is no terminal to pause on.
-bool pauseOnTerminal(std::string_view text) {
-    int fd = openTerminal();
-    if (fd < 0) return false;
-    termios saved{};
-    if (tcgetattr(fd, &saved) != 0) {
-        ::close(fd);
-        return false;
-    }
-    // Raw, so that Ctrl-C is a key like any other here and cannot end the program with the
-    // terminal left in this mode.
-    termios raw = rawModeOf(saved);
-    tcsetattr(fd, TCSANOW, &raw);
-    ssize_t got = 0;
-    if (writeToTerminal(fd, text)) {
-        char c;
-        do {
-            got = ::read(fd, &c, 1);
-        } while (got < 0 && errno == EINTR);
-        // A key that sends a sequence (an arrow, F1) is one key: the rest of it goes too.
-        pollfd p{fd, POLLIN, 0};
-        while (got == 1 && ::poll(&p, 1, 30) > 0 && ::read(fd, &c, 1) > 0) {
-        }
-    }
-    tcsetattr(fd, TCSANOW, &saved);
-    ::close(fd);
-    return got == 1;
-}
 
 }  // namespace
 
@@ -116,13 +57,8 @@ void runCommand(GenRun& run, bool languageModule, const std::string& command, bo
         // is only in view while the terminal is still handed to it. So a command that is shown
         // keeps the terminal handed over from its command line through the pause; startProgram
         // would take it back at once.
-        std::unique_ptr<Backend> held;
-        if (!silent && !m.headless && m.backend) {
-            held = std::move(m.backend);
-            held->present(m);
-            held->suspend(m);
-            showCommandOnTerminal((pause ? "EXECP " : "EXEC ") + command);
-        }
+        bool handed = !silent && handTerminalOver(m);
+        if (handed) showOnHandedTerminal(m, (pause ? "EXECP " : "EXEC ") + command + "\r\n");
         ProgramResult r;
         if (languageModule) {
             std::string program = programFile(languageModulePath(run.gif.templateDir, command));
@@ -134,10 +70,9 @@ void runCommand(GenRun& run, bool languageModule, const std::string& command, bo
             bool interactive = upperCase(command) == "COMMAND";
             r = runShellCommand(m, programPath, command, interactive);
         }
-        if (held) {
-            if (waitForKey && r.dosError == 0 && pauseOnTerminal(kPauseText)) waitForKey = false;
-            m.backend = std::move(held);
-            m.backend->resume(m);
+        if (handed) {
+            if (waitForKey && r.dosError == 0 && pauseOnHandedTerminal(m, kPauseText)) waitForKey = false;
+            takeTerminalBack(m);
         }
         if (r.dosError != 0) {
             std::string head = fatalHeader(run);

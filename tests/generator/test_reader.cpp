@@ -198,6 +198,10 @@ TEST_P(ReaderTest, ProgressBarFollowsTheBlocksAndIsDrawnOnRow25) {
     EXPECT_EQ(row25().substr(0, 23), "Included TPL position: ");
     while (!atEnd(r)) next();
     EXPECT_EQ(r.progressValue, 50);
+    EXPECT_EQ(row25(), "Included TPL position: " + std::string(50, '\xb1'));
+    seek(r, ReaderMark{2, 1, 2046}, true);  // back, as a loop goes: the bar shrinks again
+    EXPECT_EQ(r.progressValue, 10);
+    EXPECT_EQ(row25(), "Included TPL position: " + std::string(10, '\xb1') + std::string(40, '\xb0'));
 
     // From 51 * 2048 bytes on the step is 0 and the bar stays empty.
     closeReader(r);
