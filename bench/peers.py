@@ -38,8 +38,8 @@ def nested_data():
 
 
 def prepare(peer, name, root: pathlib.Path):
-    """Writes the peer's inputs under root/peer-NAME and returns (argv, stdout file or None, output file),
-    or None when the peer cannot express the workload."""
+    """Writes the peer's inputs under root/peer-NAME and returns (argv, stdout file or None, output file,
+    working directory), or None when the peer cannot express the workload."""
     d = root / f"peer-{peer}"
     d.mkdir(parents=True, exist_ok=True)
     out = d / "out.txt"
@@ -48,7 +48,8 @@ def prepare(peer, name, root: pathlib.Path):
     fn = globals().get(f"_{peer}_{base}")
     if fn is None:
         return None
-    return fn(d, out, n_plain)
+    argv, stdout, output = fn(d, out, n_plain)
+    return argv, stdout, output, d
 
 
 # --- cat: the plain copy only ---------------------------------------------------------------------
@@ -131,7 +132,7 @@ def _jinja2_include(d, out, n):
     return _jinja(d, out, '{% include "part.j2" %}\n' * wl.INCLUDES, {"scrtotal": INCLUDE_SCRTOTAL})
 
 
-# --- AutoGen (template + definitions file; writes BASE.txt) -----------------------------------------
+# --- AutoGen (template + definitions file; writes BASE.txt in its working directory) -----------------------------------------
 
 AG_HEAD = "[+ AutoGen5 template txt +]\n"
 
@@ -139,7 +140,7 @@ AG_HEAD = "[+ AutoGen5 template txt +]\n"
 def _autogen(d, tpl, defs):
     (d / "main.tpl").write_text(AG_HEAD + tpl)
     (d / "main.def").write_text("AutoGen Definitions main;\n" + defs)
-    return (["autogen", "-L", str(d), "-T", str(d / "main.tpl"), "-b", str(d / "out"), str(d / "main.def")],
+    return (["autogen", "-L", str(d), "-T", str(d / "main.tpl"), "-b", "out", str(d / "main.def")],
             None, d / "out.txt")
 
 

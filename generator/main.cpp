@@ -6,8 +6,35 @@
 #include "generator/core/gen_run.h"
 #include "generator/core/run.h"
 #include "platform/machine.h"
+#include "platform/program_options.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: generator INTERPRETER WORKDIR\n"
+    "The Vantor template engine: runs the template named in WORKDIR/VNTRC.GIF against its screens\n"
+    "and writes the output file.\n"
+    "\n"
+    "  INTERPRETER  command interpreter for EXEC, EXECP and EXECS (run as INTERPRETER -c COMMAND)\n"
+    "  WORKDIR      working directory: VNTRC.GIF, the message file qde$$$$$.tmp, the compiled\n"
+    "               screen file qdp$$$$$.tmp, VNTRC.LST\n"
+    "\n"
+    "Keys while it runs: F1 display off/on, F2 single step (Space steps), F3 generate on,\n"
+    "F10 stop (asks first).\n"
+    "\n"
+    "Exit codes:\n"
+    "  77  no message was written\n"
+    "  66  warnings or a fatal error were written to the message file\n"
+    "  (headless console only: 2 for a key script that cannot be read, 3 when it is used up)\n"
+    "\n"
+    "Without VANTOR_KEYS a headless run is a batch run: nothing waits, every question takes its\n"
+    "default, and every warning and error also goes to stderr.\n"
+    "  VANTOR_NOW=\"YYYY-MM-DD HH:MM:SS\"  a fixed clock (tests)\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (vantor::answerStandardOptions(argc, argv, "generator", kHelp)) return 0;
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::unique_ptr<vantor::Machine> machine = vantor::openMachine();
     return vantor::runProgram(*machine, [&](vantor::Machine& m) {

@@ -41,11 +41,15 @@ struct NamedCode {
     int code;
 };
 
-// Sorted by name in byte order, codes carried along; found by halving.
+// Sorted by length and then by bytes, codes carried along; found by halving. Most steps of a
+// search then compare two lengths only (every token goes through here).
+constexpr bool before(std::string_view a, std::string_view b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
 constexpr std::array<NamedCode, kBuiltinCount> kSorted = [] {
     std::array<NamedCode, kBuiltinCount> t{};
     for (int i = 0; i < kBuiltinCount; ++i) t[i] = {kNames[i], i + 1};
-    std::sort(t.begin(), t.end(), [](const NamedCode& a, const NamedCode& b) { return a.name < b.name; });
+    std::sort(t.begin(), t.end(), [](const NamedCode& a, const NamedCode& b) { return before(a.name, b.name); });
     return t;
 }();
 
@@ -155,8 +159,9 @@ std::string_view builtinName(int code) {
 }
 
 int findBuiltin(std::string_view name) {
+    if (name.size() < 3 || name.size() > 20) return 0;
     auto it = std::lower_bound(kSorted.begin(), kSorted.end(), name,
-                               [](const NamedCode& e, std::string_view n) { return e.name < n; });
+                               [](const NamedCode& e, std::string_view n) { return before(e.name, n); });
     return (it != kSorted.end() && it->name == name) ? it->code : 0;
 }
 
@@ -170,6 +175,20 @@ std::string colourName(int colour, bool foreground) {
 bool parseReal(std::string_view s, double& value) {
     s = trimTrailing(trimLeading(s));
     if (s.empty() || s.size() > 255) return false;
+    // Most numbers of a template are small whole numbers: no conversion routine for them.
+    if (s.size() <= 10) {
+        std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+        long long n = 0;
+        bool digits = i < s.size();
+        for (std::size_t k = i; k < s.size() && digits; ++k) {
+            if (s[k] < '0' || s[k] > '9') digits = false;
+            else n = n * 10 + (s[k] - '0');
+        }
+        if (digits) {
+            value = static_cast<double>(s[0] == '-' ? -n : n);
+            return true;
+        }
+    }
     std::size_t i = 0;
     if (s[i] == '+' || s[i] == '-') ++i;
     std::size_t digits = 0;
@@ -209,7 +228,11 @@ std::string formatFixed(double v, int decimals) {
     return s;
 }
 
-std::string formatWhole(double v) { return formatFixed(v, 0); }
+std::string formatWhole(double v) {
+    const double r = std::round(v);
+    if (std::fabs(r) < 1e15) return std::to_string(static_cast<long long>(r) + 0);
+    return formatFixed(v, 0);
+}
 
 void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& value) {
     const FieldNode* node = currentFieldNode(run);
