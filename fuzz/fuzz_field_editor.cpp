@@ -18,7 +18,9 @@ using namespace vantor;
 
 void checkEdited(const FieldEditorOptions& options, const std::string& text, const Machine& m) {
     if (text.size() > options.longestText) fuzz::checkFailed("text longer than the editor keeps", text);
-    if (!text.empty() && text.back() == ' ') fuzz::checkFailed("trailing blank left", text);
+    // Blanks are removed before the cut to the longest text, so only a cut text may end in one.
+    if (!text.empty() && text.back() == ' ' && text.size() < options.longestText)
+        fuzz::checkFailed("trailing blank left", text);
     const CursorState& c = m.cursor;
     if (c.col < 1 || c.col > kScreenCols || c.row < 1 || c.row > kScreenRows)
         fuzz::checkFailed("cursor off the screen", std::to_string(c.col) + "," + std::to_string(c.row));

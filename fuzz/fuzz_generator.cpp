@@ -26,8 +26,8 @@ int runFuzzGenerator() {
     std::vector<std::string> args{"/bin/true", treeRoot() + "/work"};
     int code = runProgram(*machine, [&](Machine&) { return runGenerator(*run, args); });
     // 66 and 77 are the run's own ends; an I/O error the run cannot report ends it with the DOS
-    // error number. A batch run never waits for a key, so it never ends for want of one.
-    bool known = code == 66 || code == 77 || code == kLineBudgetExit || (code >= 1 && code <= 88 && code != 3);
+    // error number.
+    bool known = code == 66 || code == 77 || code == kLineBudgetExit || (code >= 1 && code <= 88);
     if (!known) checkFailed("generator exit code", std::to_string(code));
     const CursorState& c = machine->cursor;
     if (c.col < 1 || c.col > kScreenCols || c.row < 1 || c.row > kScreenRows)

@@ -109,7 +109,7 @@ void ifDirective(GenRun& run, std::string_view argument, TokenPlace& place) {
     int& depth = run.depths.ifDepth;
     if (depth >= kMaxIfLevels) fatalError(run, "  Too many nested IF's");
     ++depth;
-    run.elseSeen[depth] = 0;
+    elseFlag(run, depth) = 0;
     if (evaluateCondition(run, argument)) return;
     handRestToScanner(run, place);
     skipBranch(run, run.currentLine);
@@ -118,10 +118,10 @@ void ifDirective(GenRun& run, std::string_view argument, TokenPlace& place) {
 void elseDirective(GenRun& run, TokenPlace& place) {
     int depth = run.depths.ifDepth;
     if (depth <= 0) fatalError(run, "  Unexpected ELSE - No matching IF");
-    if (depth <= kMaxIfLevels && run.elseSeen[depth]) fatalError(run, "  Only one ELSE per IF allowed");
+    if (elseFlag(run, depth)) fatalError(run, "  Only one ELSE per IF allowed");
     const LoopRecord* top = topLoop(run);
     if (isFieldLoop(top) && top->ifDepthAtStart >= depth) fatalError(run, "  Unexpected ELSE before ENDFOR");
-    run.elseSeen[depth] = 1;
+    elseFlag(run, depth) = 1;
     handRestToScanner(run, place);
     skipBranch(run, run.currentLine);
 }
@@ -129,7 +129,7 @@ void elseDirective(GenRun& run, TokenPlace& place) {
 void endifDirective(GenRun& run) {
     int& depth = run.depths.ifDepth;
     if (depth <= 0) fatalError(run, "  Too many ENDIF's");
-    if (depth <= kMaxIfLevels) run.elseSeen[depth] = 0;
+    elseFlag(run, depth) = 0;
     --depth;
     const LoopRecord* top = topLoop(run);
     if (isFieldLoop(top) && top->ifDepthAtStart > depth) fatalError(run, "  Unexpected ENDIF - no closing ENDFOR");

@@ -44,7 +44,10 @@ struct NamedCode {
 // Sorted by length and then by bytes, codes carried along; found by halving. Most steps of a
 // search then compare two lengths only (every token goes through here).
 constexpr bool before(std::string_view a, std::string_view b) {
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
+    if (a.size() != b.size()) return a.size() < b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return false;
 }
 constexpr std::array<NamedCode, kBuiltinCount> kSorted = [] {
     std::array<NamedCode, kBuiltinCount> t{};
@@ -162,7 +165,7 @@ int findBuiltin(std::string_view name) {
     if (name.size() < 3 || name.size() > 20) return 0;
     auto it = std::lower_bound(kSorted.begin(), kSorted.end(), name,
                                [](const NamedCode& e, std::string_view n) { return before(e.name, n); });
-    return (it != kSorted.end() && it->name == name) ? it->code : 0;
+    return (it != kSorted.end() && !before(name, it->name)) ? it->code : 0;
 }
 
 std::string colourName(int colour, bool foreground) {

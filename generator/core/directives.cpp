@@ -1,5 +1,6 @@
 #include "generator/core/directives.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -45,6 +46,13 @@ constexpr Keyword kKeywords[] = {
     {"LANGUAGE", kw::HeaderOnly}, {"DESCRIPTION", kw::HeaderOnly},
 };
 
+// A whole number from a template number, held within what a 16-bit value can take, so that huge
+// or infinite values cannot overflow what they are put into.
+long wholeNumber(double v) {
+    if (!(v == v)) return 0;  // not a number
+    return static_cast<long>(std::trunc(std::clamp(v, -32768.0, 32767.0)));
+}
+
 void statementIgnored(GenRun& run, std::string_view argument) {
     std::string message = "  ";
     message += argument;
@@ -78,7 +86,7 @@ void indentDirective(GenRun& run, std::string_view text) {
     }
     double n = 0;
     if (!numberOrWarn(run, text, n)) return;
-    long whole = static_cast<long>(std::trunc(std::fmod(std::trunc(n), 256.0)));
+    long whole = wholeNumber(n) % 256;
     if (whole < 0) whole += 256;
     // The indentation holds at most 80 blanks; larger values are taken as 80.
     if (whole > kIndentMax) whole = kIndentMax;
@@ -102,8 +110,8 @@ void autoDirective(GenRun& run, std::string_view text) {
 void upperLeftDirective(GenRun& run, std::string_view text) {
     double row = 0, col = 1;
     if (!twoNumbers(run, text, row, col)) return;
-    run.rowOffset = static_cast<int>(std::trunc(1 - row));
-    run.colOffset = static_cast<int>(std::trunc(1 - col));
+    run.rowOffset = static_cast<int>(wholeNumber(1 - row));
+    run.colOffset = static_cast<int>(wholeNumber(1 - col));
 }
 
 void delimiterDirective(GenRun& run, std::string_view argument) {
@@ -128,11 +136,11 @@ void scrTextDirective(GenRun& run, std::string_view text, std::string& token) {
         return;
     }
     if (!loadScreenDesign(run)) fatalError(run, "  No screens defined in the system");
-    double row = std::trunc(n) + run.rowOffset;
+    long row = wholeNumber(n) + run.rowOffset;
     token = " ";
     if (row < 1 || row > 24 || run.design.cells.size() < 24 * 160) return;
     std::string line(80, ' ');
-    const char* cells = run.design.cells.data() + (static_cast<int>(row) - 1) * 160;
+    const char* cells = run.design.cells.data() + (row - 1) * 160;
     for (int c = 0; c < 80; ++c) line[std::size_t(c)] = cells[c * 2] == 0 ? ' ' : cells[c * 2];
     std::string_view shown = trimTrailing(line);
     if (!shown.empty()) token.assign(shown);

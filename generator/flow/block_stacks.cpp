@@ -26,6 +26,10 @@ LoopRecord* topLoop(GenRun& run) {
     return s.depth > 0 ? &s.records[s.depth - 1] : nullptr;
 }
 
+std::uint8_t& elseFlag(GenRun& run, int level) {
+    return run.elseSeen[level >= 1 && level <= kMaxIfLevels ? level : 0];
+}
+
 void firstField(GenRun& run) { run.fieldCursor = firstFieldNode(run.screens.fields); }
 
 void moveToField(GenRun& run, int n) {

@@ -18,6 +18,10 @@ LoopRecord& popLoopInPlace(GenRun& run);
 // The top record, or nullptr when no loop is open.
 LoopRecord* topLoop(GenRun& run);
 
+// The ELSE-seen flag of IF level 1..255; a level outside them (a broken template can count below
+// 0 before the error is caught) reads and writes a spare flag.
+std::uint8_t& elseFlag(GenRun& run, int level);
+
 // The field cursor to the field entered first (none when the table is empty).
 void firstField(GenRun& run);
 // The field cursor to the field numbered n; a walk that runs past the screen's fields ends the

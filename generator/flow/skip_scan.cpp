@@ -66,11 +66,11 @@ void actBranch(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std
     case SkipKind::If:
         if (s.skipLevel >= kMaxIfLevels) fatalSkipError(run, s.line, "  Too many nested IF's ");
         ++s.skipLevel;
-        run.elseSeen[s.skipLevel] = 0;
+        elseFlag(run, s.skipLevel) = 0;
         break;
     case SkipKind::Else:
-        if (run.elseSeen[s.skipLevel]) fatalSkipError(run, s.line, "  One ELSE per IF allowed");
-        run.elseSeen[s.skipLevel] = 1;
+        if (elseFlag(run, s.skipLevel)) fatalSkipError(run, s.line, "  One ELSE per IF allowed");
+        elseFlag(run, s.skipLevel) = 1;
         if (s.skipLevel == ifDepth) {
             endScan(run, s, afterLength);
             run.out.directiveFlag = true;
@@ -117,12 +117,12 @@ void actLoop(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::
     case SkipKind::If:
         if (s.skipLevel >= kMaxIfLevels) fatalSkipError(run, s.line, "  Too many nested IF's");
         ++s.skipLevel;
-        run.elseSeen[s.skipLevel] = 0;
+        elseFlag(run, s.skipLevel) = 0;
         if (s.trackIfDepth) ++ifDepth;
         break;
     case SkipKind::Else:
-        if (run.elseSeen[s.skipLevel]) fatalSkipError(run, s.line, "  One ELSE per IF allowed");
-        run.elseSeen[s.skipLevel] = 1;
+        if (elseFlag(run, s.skipLevel)) fatalSkipError(run, s.line, "  One ELSE per IF allowed");
+        elseFlag(run, s.skipLevel) = 1;
         break;
     case SkipKind::EndIf:
         if (s.skipLevel < ifDepth) fatalSkipError(run, s.line, "FATAL ERROR: *********      Too many ENDIF's");
