@@ -20,8 +20,10 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The whole suite under ASan and UBSan, in its own build directory (ASAN_BUILD).
+ASAN_BUILD ?= build-asan
 test-asan:
-	$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_FLAGS="-DVANTOR_SANITIZE=ON $(CMAKE_FLAGS)"
+	$(MAKE) test BUILD=$(ASAN_BUILD) TYPE=Debug CMAKE_FLAGS="-DVANTOR_SANITIZE=ON $(CMAKE_FLAGS)"
 
 # Fuzzing: build-fuzz with clang (libFuzzer, ASan, UBSan), then every target at once for
 # FUZZ_SECONDS each. New inputs go to build-fuzz/corpus/<target>, crashes to build-fuzz/findings/,

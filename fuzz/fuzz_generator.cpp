@@ -17,16 +17,16 @@ std::string defaultInterfaceFile(int screenCount, const std::string& screenLines
     return text;
 }
 
-int runFuzzGenerator() {
+int runFuzzGenerator(const std::string& keyBytes) {
     // Enough for every sensible template of a fuzz input; only a loop that never ends uses it up.
     constexpr long kLineBudget = 4000;
-    std::unique_ptr<Machine> machine = openHeadlessMachine("", false);
+    std::unique_ptr<Machine> machine = openHeadlessMachine(keyScriptOf(keyBytes), !keyBytes.empty());
     auto run = std::make_unique<GenRun>(*machine);
     run->lineBudget = kLineBudget;
     std::vector<std::string> args{"/bin/true", treeRoot() + "/work"};
     int code = runProgram(*machine, [&](Machine&) { return runGenerator(*run, args); });
     // 66 and 77 are the run's own ends; an I/O error the run cannot report ends it with the DOS
-    // error number.
+    // error number (3 is also the end of the keys).
     bool known = code == 66 || code == 77 || code == kLineBudgetExit || (code >= 1 && code <= 88);
     if (!known) checkFailed("generator exit code", std::to_string(code));
     const CursorState& c = machine->cursor;

@@ -1,6 +1,6 @@
 #pragma once
-// The generator as the two generator targets run it: batch, in the fuzz tree, bounded by a line
-// budget, EXEC commands given to /bin/true.
+// The generator as the two generator targets run it: in the fuzz tree, bounded by a line budget,
+// EXEC commands given to /bin/true; a batch run unless there are keys.
 #include <string>
 
 namespace vantor::fuzz {
@@ -9,7 +9,8 @@ namespace vantor::fuzz {
 // given one a line, CR LF).
 std::string defaultInterfaceFile(int screenCount, const std::string& screenLines);
 
-// Runs the generator on ROOT/work and checks its exit code; returns it.
-int runFuzzGenerator();
+// Runs the generator on ROOT/work and checks its exit code; returns it. keyBytes (through
+// keyScriptOf) are the keys; empty, the run is a batch run.
+int runFuzzGenerator(const std::string& keyBytes = std::string());
 
 }  // namespace vantor::fuzz

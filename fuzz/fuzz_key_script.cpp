@@ -18,15 +18,13 @@ namespace {
 
 using namespace vantor;
 
-// The key each byte stands for in keyScriptOf.
+// The key each byte stands for in keyScriptOf (0 for an <after N> byte).
 KeyCode keyOfByte(std::uint8_t b) {
-    static constexpr const char* kNamed[] = {"Enter", "Esc",  "Tab", "S-Tab", "BS",  "Up",  "Down", "Left", "Right",
-                                             "Home",  "End",  "PgUp", "PgDn", "Ins", "Del", "F1",   "F2",   "F3",
-                                             "F4",    "F5",   "F6",  "F7",    "F8",  "F9",  "F10",  "Space"};
-    constexpr std::size_t kNamedCount = sizeof kNamed / sizeof kNamed[0];
     KeyCode code = 0;
+    if (b >= fuzz::kAfterFirst && b < 0x20)
+        return 0;
     if (b < 0x20)
-        keyForName(kNamed[b % kNamedCount], code);
+        keyForName(fuzz::keyNameOfByte(b), code);
     else if (b == 0x7F)
         keyForName("Del", code);
     else
@@ -35,15 +33,26 @@ KeyCode keyOfByte(std::uint8_t b) {
 }
 
 void checkRoundTrip(const std::string& bytes) {
+    // What the table promises: each key byte a key, and the first of a run of <after N> bytes
+    // before a key makes that key wait N polls.
+    std::vector<ScriptKey> want;
+    int after = -1;
+    for (char ch : bytes) {
+        auto b = static_cast<std::uint8_t>(ch);
+        if (KeyCode k = keyOfByte(b); k != 0) {
+            want.push_back(ScriptKey{k, after});
+            after = -1;
+        } else if (after < 0) {
+            after = b - fuzz::kAfterFirst;
+        }
+    }
     KeyScript s = parseKeyScript(fuzz::keyScriptOf(bytes));
     if (!s.error.empty()) fuzz::checkFailed("table script refused", s.error);
-    if (s.keys.size() != bytes.size()) fuzz::checkFailed("table script key count", std::to_string(s.keys.size()));
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        KeyCode want = keyOfByte(static_cast<std::uint8_t>(bytes[i]));
-        if (s.keys[i].code != want || s.keys[i].afterPolls != -1)
+    if (s.keys.size() != want.size()) fuzz::checkFailed("table script key count", std::to_string(s.keys.size()));
+    for (std::size_t i = 0; i < want.size(); ++i)
+        if (s.keys[i].code != want[i].code || s.keys[i].afterPolls != want[i].afterPolls)
             fuzz::checkFailed("table script key", std::to_string(i) + ": " + std::to_string(s.keys[i].code) +
-                                                      " want " + std::to_string(want));
-    }
+                                                      " want " + std::to_string(want[i].code));
 }
 
 void driveKeyboard(const std::string& text, const KeyScript& parsed, const std::string& ops) {

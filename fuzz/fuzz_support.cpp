@@ -99,18 +99,28 @@ bool staysInTree(std::string_view text) {
     return true;
 }
 
-std::string keyScriptOf(std::string_view bytes) {
+const char* keyNameOfByte(std::uint8_t b) {
     static constexpr const char* kNamed[] = {
-        "<Enter>", "<Esc>",  "<Tab>", "<S-Tab>", "<BS>",  "<Up>",   "<Down>", "<Left>", "<Right>",
-        "<Home>",  "<End>",  "<PgUp>", "<PgDn>", "<Ins>", "<Del>",  "<F1>",   "<F2>",   "<F3>",
-        "<F4>",    "<F5>",   "<F6>",  "<F7>",    "<F8>",  "<F9>",   "<F10>",  "<Space>"};
-    constexpr std::size_t kNamedCount = sizeof kNamed / sizeof kNamed[0];
+        "Enter", "Esc", "Tab", "S-Tab", "BS", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn",
+        "Ins",   "Del", "F1",  "F2",    "F3", "F4", "F5",   "F6",   "F7",    "F8",   "F9",  "F10",  "Space"};
+    static_assert(sizeof kNamed / sizeof kNamed[0] == kAfterFirst);
+    return kNamed[b % kAfterFirst];
+}
+
+std::string keyScriptOf(std::string_view bytes) {
     std::string script;
     script.reserve(bytes.size() * 3);
+    bool afterPending = false;
     for (char ch : bytes) {
         auto b = static_cast<std::uint8_t>(ch);
+        if (b >= kAfterFirst && b < 0x20) {
+            if (!afterPending) script += "<after " + std::to_string(b - kAfterFirst) + ">";
+            afterPending = true;
+            continue;
+        }
+        afterPending = false;
         if (b < 0x20)
-            script += kNamed[b % kNamedCount];
+            script += std::string("<") + keyNameOfByte(b) + ">";
         else if (b == 0x7F)
             script += "<Del>";
         else if (b == '<')
@@ -118,6 +128,8 @@ std::string keyScriptOf(std::string_view bytes) {
         else
             appendCp437Utf8(script, b);
     }
+    // An <after N> must be followed by a key.
+    if (afterPending) script.erase(script.rfind('<'));
     return script;
 }
 

@@ -28,8 +28,13 @@ void writeTreeFile(const std::string& relative, std::string_view text, bool subs
 bool staysInTree(std::string_view text);
 
 // Fuzz bytes as a key script: a fixed table gives each byte a named key or a character, so that
-// every input is a valid script and the command keys come up often.
+// every input is a valid script and the command keys come up often. Bytes kAfterFirst to 1Fh make
+// the next key wait for 0 to 5 polls (<after N>); one with no key after it, or after another such
+// byte, stands for nothing.
+inline constexpr std::uint8_t kAfterFirst = 0x1A;
 std::string keyScriptOf(std::string_view bytes);
+// The named key a byte below 20h other than an <after N> byte stands for ("Enter", "F1", ...).
+const char* keyNameOfByte(std::uint8_t b);
 
 // A failed check of a target: message on stderr, then abort (the fuzzer's crash).
 [[noreturn]] void checkFailed(const char* what, const std::string& detail);

@@ -23,7 +23,7 @@ NAMED = ["Enter", "Esc", "Tab", "S-Tab", "BS", "Up", "Down", "Left", "Right", "H
 
 
 def key_bytes(script: str) -> bytes:
-    """A key script as the bytes that keyScriptOf turns back into it (<after N> dropped)."""
+    """A key script as the bytes that keyScriptOf turns back into it (<after N> at most 5)."""
     out = bytearray()
     i = 0
     while i < len(script):
@@ -35,7 +35,9 @@ def key_bytes(script: str) -> bytes:
             j = script.find(">", i)
             name = script[i + 1:j]
             i = j + 1
-            if name == "lt":
+            if name.startswith("after ") and name[6:].isdigit():
+                out.append(0x1A + min(int(name[6:]), 5))
+            elif name == "lt":
                 out.append(ord("<"))
             elif name in NAMED:
                 out.append(NAMED.index(name))
@@ -123,8 +125,12 @@ def compiled_seed(case, lines, seed, generator):
                 p.write_bytes(p.read_bytes().replace(b"@ROOT@", tmp.encode()))
         env = {k: v for k, v in os.environ.items() if not k.startswith("VANTOR_")}
         env["VANTOR_CONSOLE"] = "headless"
-        subprocess.run([generator, "/bin/true", str(root / "work")], env=env, cwd=tmp,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        try:
+            subprocess.run([generator, "/bin/true", str(root / "work")], env=env, cwd=tmp,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30, check=False)
+        except subprocess.TimeoutExpired:
+            print(f"{case.name}: the generator did not end within 30 s")
+            return None
         compiled = find_ci(root / "work", "qdp$$$$$.tmp")
         if compiled is None:
             return None
@@ -152,7 +158,7 @@ def main():
                 seed = generator_seed(case, lines)
                 if seed is None:
                     continue
-                write("fuzz_generator_run", case.name, list(seed))
+                write("fuzz_generator_run", case.name, list(seed) + ([key_bytes(keys)] if keys else []))
                 comp = compiled_seed(case, lines, seed, a.generator)
                 if comp is not None:
                     write("fuzz_compiled_screen", case.name, list(comp))

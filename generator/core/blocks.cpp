@@ -208,8 +208,19 @@ void forOneDirective(GenRun& run, bool fields, std::string_view argument, TokenP
     skipLoopBody(run, r, place);
 }
 
+namespace {
+
+// The loop's record stays on the stack while its next item is looked for, so that a condition
+// naming COUNT sees this loop's pass (as {{COUNT}} does), not the enclosing loop's.
+LoopRecord& innermostLoop(GenRun& run) {
+    if (LoopRecord* top = topLoop(run)) return *top;
+    return popLoopInPlace(run);  // none: "  Too many ENDFOR's"
+}
+
+}  // namespace
+
 void endforDirective(GenRun& run, TokenPlace& place) {
-    LoopRecord& r = popLoopInPlace(run);
+    LoopRecord& r = innermostLoop(run);
     if (r.kind == 'R') fatalError(run, "  Unexpected ENDFOR - UNTIL expected");
     if (run.depths.ifDepth != r.ifDepthAtStart)
         fatalError(run, "  Unexpected ENDFOR: Need " + std::to_string(run.depths.ifDepth - r.ifDepthAtStart) + " more ENDIF's");
@@ -219,9 +230,9 @@ void endforDirective(GenRun& run, TokenPlace& place) {
     if (nextItem(run, r)) {
         place.rest.clear();
         seek(run.reader, r.mark, true);
-        pushLoop(run, r);
         return;
     }
+    popLoopInPlace(run);
     if (--run.depths.forDepth < 0) fatalError(run, "  Loop started in one template and ended in another");
     restoreCurrent(run, r);
     run.out.lineEndFlag = run.reader.lineEndedByCrLf;
@@ -246,17 +257,17 @@ void repeatDirective(GenRun& run, TokenPlace& place) {
 }
 
 void untilDirective(GenRun& run, std::string_view argument) {
-    LoopRecord& r = popLoopInPlace(run);
+    LoopRecord& r = innermostLoop(run);
     if (r.kind != 'R') fatalError(run, "  Unexpected UNTIL - ENDFOR expected");
     if (r.templatePath != run.templatePath) fatalError(run, "  Repeat started in another file (" + r.templatePath + ")");
     if (r.ifDepthAtStart != run.depths.ifDepth) fatalError(run, "  Unexpected UNTIL - ENDIF expected");
     if (evaluateCondition(run, argument)) {
+        popLoopInPlace(run);
         --run.depths.repeatDepth;
         return;
     }
     seek(run.reader, r.mark, true);
     ++r.pass;
-    pushLoop(run, r);
 }
 
 }  // namespace vantor

@@ -302,6 +302,7 @@ int findKeyword(std::string_view upper, std::size_t& argumentAt) {
 // The text between the delimiters with its blanks removed, for tokens of more than five characters.
 std::string_view tightName(std::string_view upper, std::string& buffer) {
     if (upper.size() <= 5) return upper;
+    if (!isBlank(upper[2]) && !isBlank(upper[upper.size() - 3])) return upper;
     std::string_view inner = trimTrailing(trimLeading(upper.substr(2, upper.size() - 4)));
     buffer.assign(upper.substr(0, 2));
     buffer.append(inner);
@@ -347,13 +348,15 @@ void dispatchToken(GenRun& run, TokenPlace& place) {
     std::string& upper = run.tokenUpper;
     written = token;
     upper = token;
-    for (char& c : upper) c = upperChar(c);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 
     if (out.inComment && upper != "*>>") {
         token.clear();
         return;
     }
-    if (upper.find("LIST WITH") != std::string::npos) {
+    static constexpr std::string_view kListWith = "LIST WITH";
+    if (upper.size() >= kListWith.size() + 4 && upper.find(kListWith) != std::string::npos) {
         out.directiveFlag = out.lineEndFlag = true;
         expandBuiltin(run, kListWithCode, written, token);
         return;

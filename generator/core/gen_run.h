@@ -128,6 +128,10 @@ struct ScreenDesign {
 
 struct GenRun {
     explicit GenRun(Machine& machine) : m(machine), ui(machine) {}
+    // A run that ends outside its own stops (the key script ran out) still leaves what it wrote.
+    ~GenRun();
+    GenRun(const GenRun&) = delete;
+    GenRun& operator=(const GenRun&) = delete;
     Machine& m;
     Ui ui;
 

@@ -75,6 +75,12 @@ void checkFileBlocks(GenRun& run) {
 
 }  // namespace
 
+GenRun::~GenRun() {
+    if (output.handle != kNoHandle) syncGenerationScreen(*this);
+    closeOutputQuietly(*this);
+    closeMessageFile(*this);
+}
+
 bool isStartLine(const std::string& line) {
     std::string upper = upperCase(line);
     std::size_t open = upper.find("<<");

@@ -1,6 +1,7 @@
 #include "generator/flow/template_reader.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -245,19 +246,21 @@ void drawBar(TemplateReader& r) {
     r.machine->changed();
 }
 
-}  // namespace
-
-std::string progressBarText(const TemplateReader& r) {
-    std::string s = labelText(r.label);
-    s.append(r.progressValue, static_cast<char>(kShadeFull));
-    s.append(kBarLength - s.size(), static_cast<char>(kShadeEmpty));
-    return s;
-}
-
-namespace {
-
 std::int64_t stampOf(const struct stat& s) {
     return static_cast<std::int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+}
+
+std::int64_t nowStamp() {
+    struct timespec t {};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// A file changed shortly before it was read could change again within the same tick of the file
+// system's clock, keeping size and stamp: such a copy is not taken again.
+bool stillValid(const ReaderFile& f, const struct stat& st) {
+    constexpr std::int64_t kTick = 100'000'000;  // 100 ms, well above any file-time granularity
+    return f.size == st.st_size && f.stamp == stampOf(st) && f.readAt - f.stamp > kTick;
 }
 
 }  // namespace
@@ -271,7 +274,7 @@ int openReader(TemplateReader& r, std::string_view name) {
     // without resolving the name again (includes come back to the same files many times).
     for (ReaderFile& f : r.cache) {
         if (!f.hostName.empty() && f.givenName == r.fileName && ::stat(f.hostName.c_str(), &st) == 0 &&
-            !S_ISDIR(st.st_mode) && f.size == st.st_size && f.stamp == stampOf(st)) {
+            !S_ISDIR(st.st_mode) && stillValid(f, st)) {
             entry = &f;
             break;
         }
@@ -289,6 +292,7 @@ int openReader(TemplateReader& r, std::string_view name) {
             for (ReaderFile& f : r.cache)
                 if (f.lastUse < entry->lastUse) entry = &f;
             entry->hostName.clear();
+            entry->readAt = nowStamp();
             if (int err = readWhole(host, *entry)) return err;
             entry->hostName = host;
             entry->givenName = r.fileName;

@@ -31,6 +31,7 @@ struct ReaderFile {
     std::string hostName;    // resolved host path, the cache key with size and stamp
     std::int64_t size = 0;   // size on disk, Ctrl-Z included (the progress step is taken from it)
     std::int64_t stamp = 0;  // modification time in nanoseconds
+    std::int64_t readAt = 0; // when it was read, in nanoseconds of the same clock
     std::int64_t length = 0; // data bytes: the file without its trailing Ctrl-Z bytes
     bool whole = true;       // data holds all of it; else data is the window from windowStart
     std::string data;
@@ -99,8 +100,5 @@ void stepBack(TemplateReader& r, int n);
 ReaderMark currentMark(const TemplateReader& r);
 // Mark of the byte offset bytes after the first byte of the last line delivered.
 ReaderMark lineStartMark(const TemplateReader& r, int offset);
-
-// The bar as it would be drawn now: label + shades, 73 characters.
-std::string progressBarText(const TemplateReader& r);
 
 }  // namespace vantor

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -230,6 +232,24 @@ TEST_P(ReaderTest, AFileChangedOnDiskIsReadAgain) {
     EXPECT_EQ(next(), "changed");
     closeReader(r);
     EXPECT_NE(openReader(r, dir + "/MISSING.TPL"), 0);
+}
+
+TEST_P(ReaderTest, AFileRewrittenWithinOneClockTickIsReadAgain) {
+    // Same size, and the modification time forced back to what it was: only the fact that the
+    // file was read right after it had changed tells that the copy cannot be trusted.
+    const std::string a = write("A.TPL", "one\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(a.c_str(), &st), 0);
+    ASSERT_EQ(openReader(r, a), 0);
+    loadBlock(r);
+    EXPECT_EQ(next(), "one");
+    closeReader(r);
+    write("A.TPL", "two\r\n");
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+    ASSERT_EQ(openReader(r, a), 0);
+    loadBlock(r);
+    EXPECT_EQ(next(), "two");
 }
 
 TEST_P(ReaderTest, AnyBytesComeBackWholeAndMarksReturnToTheirLines) {

@@ -4,4 +4,7 @@ pass 3 i 3
 j 1
 j 3
 count 0
+c1
+c2
+c3
 
