@@ -55,5 +55,13 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
+# The generator (Release, build-bench/) against its peer engines; the report goes to
+# build-bench/RESULTS.md. BENCH_FLAGS passes options on (e.g. --runs 11, --strict, --no-tmux).
+bench:
+	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS) --target generator
+	sh bench/install_peers.sh
+	python3 bench/run_bench.py --bin build-bench/bin --results build-bench/RESULTS.md $(BENCH_FLAGS)
+
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-bench

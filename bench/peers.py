@@ -132,7 +132,7 @@ def _jinja2_include(d, out, n):
     return _jinja(d, out, '{% include "part.j2" %}\n' * wl.INCLUDES, {"scrtotal": INCLUDE_SCRTOTAL})
 
 
-# --- AutoGen (template + definitions file; writes BASE.txt in its working directory) -----------------------------------------
+# --- AutoGen (template + definitions file; writes BASE.txt in its working directory) ---------------
 
 AG_HEAD = "[+ AutoGen5 template txt +]\n"
 
@@ -169,7 +169,8 @@ def _autogen_nested(d, out, n):
 
 def _autogen_include(d, out, n):
     (d / "part.tpl").write_text(AG_HEAD + lf(["partial for [+ scrtotal +] screens"] + PARTIAL_TAIL))
-    return _autogen(d, '[+ INCLUDE "part.tpl" +]' * wl.INCLUDES, f"scrtotal = {INCLUDE_SCRTOTAL};\n")
+    # An included template loses its last line end: the line end after each INCLUDE gives it back.
+    return _autogen(d, '[+ INCLUDE "part.tpl" +]\n' * wl.INCLUDES, f"scrtotal = {INCLUDE_SCRTOTAL};\n")
 
 
 # --- Mustache (node; logic-less: no counters, so no loop workload) ----------------------------------

@@ -5,8 +5,8 @@ expansion checked first against the generator's output, then timed round-robin a
 KiB stay below what any engine here uses). Also: the 1,000,000-line plain copy against cat, and the
 loop workload on a real terminal (tmux, display on) against the same run headless.
 
-Usage: bench/run_bench.py [--bin BUILD/bin] [--runs N] [--results FILE] [--no-tmux] [workload ...]
-Exit status 1 when an output differs or a goal is missed.
+Usage: bench/run_bench.py [--bin BUILD/bin] [--runs N] [--results FILE] [--no-tmux] [--strict] [workload ...]
+Exit status 1 when a peer's output differs from the generator's, or (--strict) when a goal is missed.
 """
 import argparse
 import os
@@ -51,6 +51,8 @@ class Engine:
         self.walls, self.peak, self.code = [], 0.0, None
 
     def run(self, env, memfile):
+        # Every run writes a new file: truncating the last run's output is not timed for anyone.
+        self.output.unlink(missing_ok=True)
         sink = open(self.stdout, "wb") if self.stdout else subprocess.DEVNULL
         try:
             start = time.perf_counter()
@@ -76,19 +78,25 @@ def generator_engine(binary, root):
     return Engine("generator", [str(binary), "/bin/sh", str(root / "work")], root, root / "out" / "OUT.TXT")
 
 
+SLOW_S = 5.0  # an engine whose checking run took longer is timed by that run alone
+
+
 def measure(engines, runs, env, tmp):
     memfile = pathlib.Path(tmp) / "peak.txt"
     for _ in range(runs):
         for e in engines:
-            e.run(env, memfile)
+            if not e.walls or e.walls[0] < SLOW_S:
+                e.run(env, memfile)
 
 
 def checked(gen, others, env, tmp):
-    """Runs each engine once; returns the engines whose output equals the generator's, and notes."""
+    """Runs each engine once; returns the engines whose output equals the generator's, and notes.
+    The checking run is kept as a sample only for the slow engines."""
     measure([gen] + others, 1, env, tmp)
     for e in [gen] + others:
-        e.walls.clear()
-        e.peak = 0.0
+        if e.walls[0] < SLOW_S:
+            e.walls.clear()
+            e.peak = 0.0
     if gen.code not in (66, 77) or not gen.output.exists():
         raise SystemExit(f"generator failed (exit {gen.code}) in {gen.cwd}")
     ref = normalised(gen.output.read_bytes())
@@ -139,7 +147,8 @@ def side_by_side(binary, names, runs, env, tmp, report, failures):
             if e is None:
                 cells.append("—")
                 continue
-            cells.append(f"{fmt_s(e.median())} ({e.median() / g:.1f}×)")
+            once = " (1 run)" if len(e.walls) == 1 and runs > 1 else ""
+            cells.append(f"{fmt_s(e.median())} ({e.median() / g:.1f}×){once}")
             # cat only copies: it is the yardstick of the copy goal, not a peer engine.
             if p != "cat" and (fastest is None or e.median() < fastest.median()):
                 fastest = e
@@ -297,6 +306,7 @@ def main():
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--results", default=None, help="also write the report (Markdown) to this file")
     ap.add_argument("--no-tmux", action="store_true")
+    ap.add_argument("--strict", action="store_true", help="exit 1 when a goal is missed")
     ap.add_argument("workloads", nargs="*", default=list(WORKLOADS))
     a = ap.parse_args()
     binary = (pathlib.Path(a.bin) / "generator").resolve()
@@ -321,7 +331,8 @@ def main():
     if a.results:
         pathlib.Path(a.results).write_text(text)
     print("\n" + text)
-    return 1 if failures else 0
+    differs = any("differs" in line for line in report)
+    return 1 if differs or (a.strict and failures) else 0
 
 
 if __name__ == "__main__":

@@ -50,7 +50,10 @@ void runUserCommand(Menu& menu, const std::string& command) {
     // On a real terminal the command prints on the terminal's own screen: it stays handed over
     // until the user has read what the command printed.
     bool handed = handTerminalOver(m);
-    if (handed) showOnHandedTerminal(m, "\r\n\n    " + heading + "\r\n\n");
+    if (handed) {
+        clearHandedTerminal(m, 0x07);
+        showOnHandedTerminal(m, "\r\n\n    " + heading + "\r\n\n");
+    }
     ProgramResult r = runShellCommand(m, menu.interpreter, command, interactive);
     if (handed && r.dosError == 0) {
         pauseOnHandedTerminal(m, "\r\nPress any key to return to Vantor");

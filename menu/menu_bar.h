@@ -23,7 +23,7 @@ namespace keypad {
 constexpr KeyCode Left = 0x4B34;
 constexpr KeyCode Right = 0x4D36;
 constexpr KeyCode End = 0x4F31;
-constexpr KeyCode Home = 0x4731;
+constexpr KeyCode Home = 0x4737;
 }  // namespace keypad
 
 // Runs the bar from menu.choice; menu.choice is the item it ends on. Returns Enter when that item

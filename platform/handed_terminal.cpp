@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/program_start.h"
+#include "platform/term_render.h"
 #include "platform/term_io.h"
 
 namespace vantor {
@@ -37,6 +38,20 @@ bool handTerminalOver(Machine& m) {
     m.backend->suspend(m);
     m.terminalHanded = true;
     return true;
+}
+
+void clearHandedTerminal(Machine& m, std::uint8_t attr) {
+    if (!m.terminalHanded) return;
+    int fd = openTerminal();
+    if (fd < 0) return;
+    // The terminal's own screen holds whatever was there before the program started (a shell's
+    // lines); the command is shown on a cleared screen, in the colours the screen was cleared in.
+    std::string clear = "\x1b[0;";
+    if (attr & 0x08) clear += "1;";
+    clear += std::to_string(30 + ansiColour(attr & 0x07)) + ";" + std::to_string(40 + ansiColour((attr >> 4) & 0x07)) +
+             "m\x1b[H\x1b[2J";
+    writeAllTo(fd, clear);
+    ::close(fd);
 }
 
 void showOnHandedTerminal(Machine& m, std::string_view text) {

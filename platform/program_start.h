@@ -30,6 +30,9 @@ ProgramResult runShellCommand(Machine& m, const std::string& interpreter, const 
 // as it is), shows its pause there and only then takes the terminal back.
 // handTerminalOver is false on the headless console: the caller then uses the console as usual.
 bool handTerminalOver(Machine& m);
+// Clears the handed-over terminal's screen in the colours of a PC attribute, the cursor at the top
+// left.
+void clearHandedTerminal(Machine& m, std::uint8_t attr);
 // Code page 437 text on the handed-over terminal (CR and LF as they are).
 void showOnHandedTerminal(Machine& m, std::string_view text);
 // The text, then one key read there (a key that sends a sequence counts once). False when there

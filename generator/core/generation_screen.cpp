@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "generator/core/gen_run.h"
 #include "generator/flow/messages.h"
@@ -82,11 +85,32 @@ void paneLineFeed(TextPane& p) {
 bool isConsoleControl(std::uint8_t c) { return c == '\r' || c == '\n' || c == 0x08 || c == 0x07; }
 
 bool plainShortLine(std::string_view text) {
-    if (text.size() >= static_cast<std::size_t>(kScreenCols)) return false;
-    // memchr scans many bytes at a time; four of them cost less than one test per byte.
-    const void* d = text.data();
-    std::size_t n = text.size();
-    return !std::memchr(d, '\r', n) && !std::memchr(d, '\n', n) && !std::memchr(d, 0x08, n) && !std::memchr(d, 0x07, n);
+    const std::size_t n = text.size();
+    if (n >= static_cast<std::size_t>(kScreenCols)) return false;
+    // Every console control is below 0Eh: eight bytes at a time are tested for any byte that low,
+    // and only such words are looked at byte by byte. One pass over a line every line costs.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    const char* d = text.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi8(0x0D);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v)) == 0) continue;
+        for (std::size_t k = i; k < i + 16; ++k)
+            if (isConsoleControl(static_cast<std::uint8_t>(d[k]))) return false;
+    }
+#endif
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        if (((w - kOnes * 0x0E) & ~w & kHigh) == 0) continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (isConsoleControl(static_cast<std::uint8_t>(d[k]))) return false;
+    }
+    for (; i < n; ++i)
+        if (isConsoleControl(static_cast<std::uint8_t>(d[i]))) return false;
+    return true;
 }
 
 // The kept lines as console output would have put them: each on the fresh bottom row, then a line

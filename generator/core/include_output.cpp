@@ -59,7 +59,7 @@ void flushOutput(GenRun& run) {
 
 void writeOutput(GenRun& run, std::string_view text) {
     OutputFile& f = run.output;
-    if (f.handle == kNoHandle) return;
+    if (f.handle == kNoHandle || text.empty()) return;
     f.buffer.append(text);
     if (f.buffer.size() >= kOutputChunk) flushOutput(run);
 }

@@ -36,12 +36,17 @@ void writePiece(GenRun& run, std::string_view text, bool lineEnd) {
     if (lineEnd) writeOutput(run, "\r\n");
     if (!run.displayOff) {
         // The window gets the line number, indentation, delimiter and text in one write.
-        std::string& shown = run.shownLine;
-        shown.assign(run.lineNumber);
-        if (!out.continuation) shown.append(out.indentation);
-        shown.append(prefix);
-        shown.append(text);
-        showOutputText(run, shown, lineEnd);
+        const bool indented = !out.continuation && !out.indentation.empty();
+        if (run.lineNumber.empty() && !indented && prefix.empty()) {
+            showOutputText(run, text, lineEnd);  // the usual line: nothing to put in front
+        } else {
+            std::string& shown = run.shownLine;
+            shown.assign(run.lineNumber);
+            if (!out.continuation) shown.append(out.indentation);
+            shown.append(prefix);
+            shown.append(text);
+            showOutputText(run, shown, lineEnd);
+        }
     }
     run.lineNumber.clear();
     if (lineEnd) {

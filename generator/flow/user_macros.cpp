@@ -20,6 +20,7 @@ void clearUserMacros(UserMacroTables& t) {
     }
     t.stringKeys.fill(0);
     t.booleanKeys.fill(0);
+    t.stringTop = t.booleanTop = 0;
 }
 
 namespace {
@@ -31,12 +32,17 @@ std::uint64_t nameKey(std::string_view name) {
     return h | 1;
 }
 
+// Only the entries below top can hold a name; the first free entry is below it or is top itself.
 template <class Table, class Keys>
-MacroSlot findIn(const Table& table, const Keys& keys, std::string_view name, bool wantFree) {
+MacroSlot findIn(const Table& table, const Keys& keys, int top, std::string_view name, bool wantFree) {
     name = name.substr(0, kMacroNameLength);
-    const std::uint64_t key = name.empty() ? 0 : nameKey(name);
     MacroSlot slot;
-    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
+    if (top == 0) {
+        slot.free = 1;
+        return slot;
+    }
+    const std::uint64_t key = name.empty() ? 0 : nameKey(name);
+    for (int i = 0; i < top; ++i) {
         const std::uint64_t k = keys[i];
         if (k == 0) {
             if (slot.free == 0) slot.free = i + 1;
@@ -47,12 +53,13 @@ MacroSlot findIn(const Table& table, const Keys& keys, std::string_view name, bo
         }
         if (slot.found != 0 && slot.free != 0) break;
     }
+    if (slot.free == 0 && top < static_cast<int>(keys.size())) slot.free = top + 1;
     return slot;
 }
 
 template <class Table, class Keys>
-bool removeFrom(Table& table, Keys& keys, std::string_view name) {
-    const MacroSlot slot = findIn(table, keys, name, false);
+bool removeFrom(Table& table, Keys& keys, int top, std::string_view name) {
+    const MacroSlot slot = findIn(table, keys, top, name, false);
     if (slot.found == 0) return false;
     table[slot.found - 1].name.clear();
     keys[slot.found - 1] = 0;
@@ -61,16 +68,16 @@ bool removeFrom(Table& table, Keys& keys, std::string_view name) {
 
 // The checks and steps a definition of either kind shares; store puts the value into the entry.
 template <class Table, class Keys, class Other, class OtherKeys, class Store>
-MacroDefinition define(Table& table, Keys& keys, Other& other, OtherKeys& otherKeys, std::string_view name,
-                       Store store) {
+MacroDefinition define(Table& table, Keys& keys, int& top, Other& other, OtherKeys& otherKeys, int otherTop,
+                       std::string_view name, Store store) {
     if (name.empty()) return MacroDefinition::Done;  // nothing to define
     if (findReservedName(name) != 0) return MacroDefinition::Reserved;
     if (name.size() > kMacroNameLength) return MacroDefinition::NameTooLong;
     char upper[kMacroNameLength];
     for (std::size_t i = 0; i < name.size(); ++i) upper[i] = upperChar(name[i]);
     const std::string_view key(upper, name.size());
-    removeFrom(other, otherKeys, key);
-    const MacroSlot slot = findIn(table, keys, key, true);
+    removeFrom(other, otherKeys, otherTop, key);
+    const MacroSlot slot = findIn(table, keys, top, key, true);
     if (slot.found != 0) {
         store(table[slot.found - 1]);
         return MacroDefinition::Done;
@@ -78,6 +85,7 @@ MacroDefinition define(Table& table, Keys& keys, Other& other, OtherKeys& otherK
     if (slot.free == 0) return MacroDefinition::TableFull;
     table[slot.free - 1].name.assign(key);
     keys[slot.free - 1] = nameKey(key);
+    if (slot.free > top) top = slot.free;
     store(table[slot.free - 1]);
     return MacroDefinition::Done;
 }
@@ -85,19 +93,19 @@ MacroDefinition define(Table& table, Keys& keys, Other& other, OtherKeys& otherK
 }  // namespace
 
 MacroSlot findStringMacro(const UserMacroTables& t, std::string_view name) {
-    return findIn(t.strings, t.stringKeys, name, true);
+    return findIn(t.strings, t.stringKeys, t.stringTop, name, true);
 }
 MacroSlot findBooleanMacro(const UserMacroTables& t, std::string_view name) {
-    return findIn(t.booleans, t.booleanKeys, name, true);
+    return findIn(t.booleans, t.booleanKeys, t.booleanTop, name, true);
 }
 
 const std::string* stringMacroValue(const UserMacroTables& t, std::string_view name) {
-    const MacroSlot slot = findIn(t.strings, t.stringKeys, name, false);
+    const MacroSlot slot = findIn(t.strings, t.stringKeys, t.stringTop, name, false);
     return slot.found ? &t.strings[slot.found - 1].value : nullptr;
 }
 
 bool booleanMacroValue(const UserMacroTables& t, std::string_view name, bool& value) {
-    const MacroSlot slot = findIn(t.booleans, t.booleanKeys, name, false);
+    const MacroSlot slot = findIn(t.booleans, t.booleanKeys, t.booleanTop, name, false);
     if (slot.found == 0) return false;
     value = t.booleans[slot.found - 1].value;
     return true;
@@ -110,12 +118,13 @@ int findReservedName(std::string_view name) {
 }
 
 MacroDefinition defineStringMacro(UserMacroTables& t, std::string_view name, std::string_view value) {
-    return define(t.strings, t.stringKeys, t.booleans, t.booleanKeys, name,
+    return define(t.strings, t.stringKeys, t.stringTop, t.booleans, t.booleanKeys, t.booleanTop, name,
                   [&](StringMacro& m) { m.value.assign(value.substr(0, kMacroValueLength)); });
 }
 
 MacroDefinition defineBooleanMacro(UserMacroTables& t, std::string_view name, bool value) {
-    return define(t.booleans, t.booleanKeys, t.strings, t.stringKeys, name, [&](BooleanMacro& m) { m.value = value; });
+    return define(t.booleans, t.booleanKeys, t.booleanTop, t.strings, t.stringKeys, t.stringTop, name,
+                  [&](BooleanMacro& m) { m.value = value; });
 }
 
 std::string definitionMessage(MacroDefinition d, std::string_view name, bool boolean) {
@@ -130,10 +139,10 @@ std::string definitionMessage(MacroDefinition d, std::string_view name, bool boo
 }
 
 bool removeStringMacro(UserMacroTables& t, std::string_view name) {
-    return removeFrom(t.strings, t.stringKeys, name);
+    return removeFrom(t.strings, t.stringKeys, t.stringTop, name);
 }
 bool removeBooleanMacro(UserMacroTables& t, std::string_view name) {
-    return removeFrom(t.booleans, t.booleanKeys, name);
+    return removeFrom(t.booleans, t.booleanKeys, t.booleanTop, name);
 }
 
 std::string notDefinedMessage(std::string_view name) {

@@ -32,6 +32,10 @@ struct UserMacroTables {
     std::array<BooleanMacro, kBooleanMacros> booleans;
     std::array<std::uint64_t, kStringMacros> stringKeys{};
     std::array<std::uint64_t, kBooleanMacros> booleanKeys{};
+    // Entries from these on have never been used since the tables were cleared: look-ups stop
+    // there (most templates use a few macros, and most names looked up are not theirs).
+    int stringTop = 0;
+    int booleanTop = 0;
 };
 
 // Empties both tables and reserves their room, so that defining macros allocates nothing later.

@@ -58,7 +58,10 @@ void runCommand(GenRun& run, bool languageModule, const std::string& command, bo
         // keeps the terminal handed over from its command line through the pause; startProgram
         // would take it back at once.
         bool handed = !silent && handTerminalOver(m);
-        if (handed) showOnHandedTerminal(m, (pause ? "EXECP " : "EXEC ") + command + "\r\n");
+        if (handed) {
+            clearHandedTerminal(m, 0x02);
+            showOnHandedTerminal(m, (pause ? "EXECP " : "EXEC ") + command + "\r\n");
+        }
         ProgramResult r;
         if (languageModule) {
             std::string program = programFile(languageModulePath(run.gif.templateDir, command));

@@ -78,7 +78,7 @@ TEST(MenuBar, KeysChooseAndExit) {
         {"2", keysOf("<Right><Left><Enter>"), 22},
         {"1", {0x4D36, 0x4D36, 0x4B34, key::Enter}, 22},  // keypad 6, 6, 4
         {"1", {0x4F31, key::Enter}, 44},                   // keypad 1: End
-        {"4", {0x4731, key::Enter}, 11},                   // keypad 7: Home
+        {"4", {0x4737, key::Enter}, 11},                   // keypad 7: Home
         {"1", {key::F1, key::Up, key::Tab, 0x0231, key::Right, key::Enter}, 22},  // 0231h: the main keyboard's 1
         {"1", keysOf("<Esc><Right><Esc><Enter>"), 22},  // Esc keeps the current item
     };

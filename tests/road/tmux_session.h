@@ -106,6 +106,8 @@ struct PaneScreen {
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
     }
+    // The row holds text from column col on.
+    bool startsAt(int row, int col, const std::string& text) const { return this->text(row, col).rfind(text, 0) == 0; }
     bool contains(const std::string& needle) const {
         for (int r = 1; r <= static_cast<int>(rows.size()); ++r)
             if (text(r).find(needle) != std::string::npos) return true;
@@ -125,9 +127,7 @@ struct PaneScreen {
     std::string dump() const {
         std::string s;
         for (int r = 1; r <= static_cast<int>(rows.size()); ++r) {
-            char num[8];
-            std::snprintf(num, sizeof num, "%2d|", r);
-            s += num + line(r) + "\n";
+            s += (r < 10 ? " " : "") + std::to_string(r) + "|" + line(r) + "\n";
         }
         return s;
     }
@@ -264,7 +264,7 @@ public:
     }
     // The text at its row and column.
     PaneScreen waitForAt(int row, int col, const std::string& text) {
-        return waitUntil([&](const PaneScreen& s) { return s.text(row, col).rfind(text, 0) == 0; });
+        return waitUntil([&](const PaneScreen& s) { return s.startsAt(row, col, text); });
     }
     // The exit code the script's program ended with, -1 when it did not end in time.
     int waitForExit() {
@@ -281,13 +281,12 @@ private:
     std::string tmux_;
 };
 
-// A scratch directory of the test, removed afterwards.
+// A scratch directory of the test, removed afterwards. Its name is short: the programs hold paths of
+// at most 80 characters, and the form shows 50 of them.
 struct ScratchDir {
     fs::path root;
-    ScratchDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               (std::string("vantor-road-") + std::to_string(::getpid()) + "-" + (info ? info->name() : "x"));
+    explicit ScratchDir(const std::string& tag) {
+        root = fs::temp_directory_path() / ("vantor-" + tag + "-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
     }

@@ -1,0 +1,229 @@
+// The whole road through the program chain in a real terminal (tmux), on a copy of the example
+// project: the menu, the selector's form filled and F9, the generator's run and closing message,
+// the selector again after the run (mode 7, or mode 6 with the message viewer after a warning),
+// F10 and the menu's Exit. What the user sees at each stop and the files left behind are checked.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tmux_session.h"
+
+namespace vantor::test {
+namespace {
+
+const char kMessageFile[] = "qde$$$$$.tmp";
+const char kScreenFile[] = "qdp$$$$$.tmp";
+
+struct ChainSandbox {
+    ScratchDir scratch{"road"};
+    fs::path proj = scratch.root / "proj", work = scratch.root / "work", printer = scratch.root / "printer.txt";
+
+    ChainSandbox() {
+        // The project's own files only; the sources of its screens stay behind.
+        fs::create_directories(proj);
+        for (const auto& e : fs::directory_iterator(fs::path(VANTOR_SOURCE_DIR) / "examples" / "project"))
+            if (e.is_regular_file()) fs::copy_file(e.path(), proj / e.path().filename());
+    }
+    std::string paneScript() const {
+        return paneEnvironment(work, printer) + "cd " + shellQuote(proj.string()) + "\n" +
+               shellQuote(VANTOR_CHAIN_PATH) + " " + shellQuote(proj.string());
+    }
+};
+
+// From the menu's first choice: P, then the form filled by typing and F9.
+void fillFormAndGenerate(TmuxSession& t, const std::string& output, const std::string& tpl,
+                         const std::vector<std::string>& screens, const fs::path& proj) {
+    PaneScreen s = t.waitForAt(5, 3, " Design a screen for your applications ");
+    ASSERT_TRUE(s.startsAt(5, 3, " Design a screen for your applications ")) << s.dump();
+    EXPECT_EQ(s.firstOffColour(5, 3, 75, 0x70), 0) << s.dump();
+    EXPECT_EQ(s.text(2, 3, 8), " Screen ");
+    EXPECT_EQ(s.firstOffColour(2, 3, 8, 0x70), 0) << s.dump();
+
+    t.type("p");
+    s = t.waitFor("Application name:");
+    ASSERT_TRUE(s.contains("Vantor V2.00 - Program Generator")) << s.dump();
+    // The three directories default to the project directory the chain runs in.
+    for (int row : {5, 9, 13}) EXPECT_TRUE(s.startsAt(row, 28, proj.string() + " ")) << s.dump();
+
+    // The cursor starts on the application name; Tab Tab passes the template directory, and so on.
+    t.type(output);
+    t.keys("Tab Tab");
+    t.type(tpl);
+    t.keys("Tab Tab");
+    for (const auto& name : screens) {
+        t.type(name);
+        t.keys("Tab");
+    }
+    std::string lastSlot = upper(screens.back());
+    int lastCol = 5 + (static_cast<int>(screens.size()) - 1) * 12;
+    s = t.waitForAt(15, lastCol, lastSlot);
+    ASSERT_TRUE(s.startsAt(15, lastCol, lastSlot)) << s.dump();
+    EXPECT_TRUE(s.startsAt(6, 28, upper(output) + " ")) << s.dump();
+    EXPECT_TRUE(s.startsAt(10, 28, upper(tpl) + " ")) << s.dump();
+    t.keys("F9");
+}
+
+std::vector<std::string> gifLines(const fs::path& gif) {
+    std::vector<std::string> lines;
+    std::string data = readFile(gif), line;
+    for (std::size_t i = 0; i + 1 < data.size(); ++i) {
+        if (data[i] == '\r' && data[i + 1] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            ++i;
+        } else {
+            line += data[i];
+        }
+    }
+    return lines;
+}
+
+// The same interface file run again as a batch (headless, no keys): what the generator writes
+// then is what the run in the terminal must have written.
+std::string batchOutput(const ChainSandbox& sb, const fs::path& output) {
+    fs::path interactive = sb.scratch.root / "interactive.out";
+    fs::copy_file(output, interactive, fs::copy_options::overwrite_existing);
+    std::string command = "cd " + shellQuote(sb.proj.string()) +
+                          " && env -u VANTOR_KEYS -u VANTOR_SCREEN_LOG VANTOR_CONSOLE=headless "
+                          "VANTOR_NOW='2026-03-04 05:06:07' " +
+                          shellQuote(VANTOR_GENERATOR_PATH) + " /bin/sh " + shellQuote(sb.work.string()) +
+                          " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 77) << "batch run status " << status;
+    std::string batch = readFile(output);
+    fs::copy_file(interactive, output, fs::copy_options::overwrite_existing);
+    return batch;
+}
+
+TEST(ChainRoad, MenuFormGeneratorAfterRunFormAndExit) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    ChainSandbox sb;
+    ASSERT_TRUE(fs::exists(sb.proj / "SCHEMA.TPL")) << "the example project's SQL template";
+    TmuxSession t(sb.scratch.root, sb.paneScript());
+    fillFormAndGenerate(t, "schema.sql", "schema.tpl", {"customer", "orders", "ordline"}, sb.proj);
+    if (HasFatalFailure()) return;
+
+    // The generator's screen at its end: the closing message in black on light grey.
+    const std::string done = " Generation Completed.  Press Any Key to Continue. ";
+    PaneScreen s = t.waitForAt(25, 13, done);
+    ASSERT_TRUE(s.startsAt(25, 13, done)) << s.dump();
+    EXPECT_EQ(s.firstOffColour(25, 13, static_cast<int>(done.size()), 0x70), 0) << s.dump();
+    EXPECT_EQ(s.text(1, 1, 8), "Template") << s.dump();
+    EXPECT_EQ(s.line(23), "Output:  " + upper((sb.proj / "SCHEMA.SQL").string())) << s.dump();
+    EXPECT_EQ(s.text(11, 1, 3), "\u2550\u2550\u2550");
+    EXPECT_TRUE(fs::exists(sb.work / kMessageFile));
+    EXPECT_TRUE(fs::exists(sb.work / kScreenFile));
+
+    // The interface file the form wrote.
+    std::vector<std::string> gif = gifLines(sb.work / "VNTRC.GIF");
+    ASSERT_EQ(gif.size(), 42u);
+    EXPECT_EQ(gif[0], "VNTRC.GIF");
+    EXPECT_EQ(gif[1], sb.proj.string());
+    EXPECT_EQ(gif[2], "SCHEMA.SQL");
+    EXPECT_EQ(gif[4], "SCHEMA.TPL");
+    EXPECT_EQ(gif[6], "CUSTOMER");
+    EXPECT_EQ(gif[7], "ORDERS");
+    EXPECT_EQ(gif[8], "ORDLINE");
+    EXPECT_EQ(gif[9], "");
+
+    // Nothing went to the message file: the selector comes back in mode 7 with the previous
+    // choices, both temporary files deleted unseen.
+    t.type("x");
+    s = t.waitFor("Application name: SCHEMA.SQL");
+    ASSERT_TRUE(s.contains("Application name: SCHEMA.SQL")) << s.dump();
+    EXPECT_EQ(s.text(15, 5, 8), "CUSTOMER") << s.dump();
+    EXPECT_EQ(s.text(15, 29, 7), "ORDLINE") << s.dump();
+    EXPECT_FALSE(s.contains("Generator warning and error messages"));
+    EXPECT_FALSE(fs::exists(sb.work / kMessageFile));
+    EXPECT_FALSE(fs::exists(sb.work / kScreenFile));
+
+    // F10: back to the menu on " Program ", then Exit ends the chain.
+    t.keys("F10");
+    s = t.waitForAt(5, 3, " Generate your application by selecting a template ");
+    ASSERT_TRUE(s.startsAt(5, 3, " Generate your application by selecting a template ")) << s.dump();
+    EXPECT_EQ(s.text(2, 15, 10), " Program  ");
+    EXPECT_EQ(s.firstOffColour(2, 15, 10, 0x70), 0) << s.dump();
+    t.type("e");
+    EXPECT_EQ(t.waitForExit(), 0) << t.screen().dump();
+
+    // The generated schema: a table per screen, closed with a Ctrl-Z, byte for byte what a batch
+    // run of the same choices writes.
+    std::string sql = readFile(sb.proj / "SCHEMA.SQL");
+    for (const char* table : {"CREATE TABLE CUSTOMER (", "CREATE TABLE ORDERS (", "CREATE TABLE ORDLINE ("})
+        EXPECT_NE(sql.find(table), std::string::npos) << table << "\n" << sql;
+    ASSERT_FALSE(sql.empty());
+    EXPECT_EQ(sql.back(), '\x1a');
+    EXPECT_EQ(sql, batchOutput(sb, sb.proj / "SCHEMA.SQL"));
+}
+
+// A message line as the viewer shows it: cut to 76 characters and marked with "+" when longer.
+std::string shownMessage(const std::string& line) { return line.size() > 76 ? line.substr(0, 76) + "+" : line; }
+
+TEST(ChainRoad, WarningGoesThroughTheMessageViewer) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    ChainSandbox sb;
+    writeFile(sb.proj / "WARN.TPL", dosLines({"<<BEGIN>>", "<<FOR EACH SCR>>", "table {{SCRNAME}}", "<<ENDFOR>>",
+                                              "<<WARNING  Check the keys>>", "done"}));
+    TmuxSession t(sb.scratch.root, sb.paneScript());
+    fillFormAndGenerate(t, "warn.txt", "warn.tpl", {"customer", "orders"}, sb.proj);
+    if (HasFatalFailure()) return;
+
+    const std::string done = " Generation Completed Abnormally.  Press Any Key to Continue. ";
+    PaneScreen s = t.waitForAt(25, 7, done);
+    ASSERT_TRUE(s.startsAt(25, 7, done)) << s.dump();
+    EXPECT_EQ(s.firstOffColour(25, 7, static_cast<int>(done.size()), 0x70), 0) << s.dump();
+    std::string messages = readFile(sb.work / kMessageFile);
+    ASSERT_NE(messages.find("  CHECK THE KEYS\r\n"), std::string::npos) << messages;
+    std::vector<std::string> lines = gifLines(sb.work / kMessageFile);
+
+    // Mode 6: the form, and over it the choice of showing or printing; "1" shows.
+    const std::string showChoice = "1  Show the messages on the screen";
+    t.type("x");
+    s = t.waitFor(showChoice);
+    ASSERT_TRUE(s.contains(showChoice)) << s.dump();
+    EXPECT_TRUE(s.contains("Vantor V2.00 - Program Generator")) << s.dump();
+    t.type("1");
+    const std::string end = "No more messages. Press any key";
+    s = t.waitForAt(25, 25, end);
+    ASSERT_TRUE(s.startsAt(25, 25, end)) << s.dump();
+    // The box over rows 12 to 24, its title centred on the bottom edge.
+    const std::string title = " Generator warning and error messages ";
+    EXPECT_TRUE(s.startsAt(24, 21, title)) << s.dump();
+    EXPECT_EQ(s.firstOffColour(24, 21, static_cast<int>(title.size()), 0x70), 0) << s.dump();
+    EXPECT_TRUE(s.startsAt(12, 1, "╒═")) << s.dump();
+    ASSERT_LE(lines.size(), 9u) << messages;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        int row = 13 + static_cast<int>(i);
+        std::string want = shownMessage(lines[i]);
+        EXPECT_TRUE(s.startsAt(row, 2, " " + want + " ")) << "row " << row << "\n" << s.dump();
+        EXPECT_EQ(s.firstOffColour(row, 3, static_cast<int>(want.size()), 0x0B), 0) << "row " << row << "\n" << s.dump();
+    }
+    EXPECT_FALSE(fs::exists(sb.work / kScreenFile));
+
+    // A key: the form as it was. F8 and "2" print the messages, whole lines with CR LF.
+    t.type("x");
+    s = t.waitUntil([](const PaneScreen& p) { return !p.contains("Generator warning and error messages"); });
+    EXPECT_EQ(s.text(12, 3, 28), "3) Enter the screens to use.") << s.dump();
+    EXPECT_TRUE(s.contains("Application name: WARN.TXT")) << s.dump();
+    t.keys("F8");
+    s = t.waitFor(showChoice);
+    ASSERT_TRUE(s.contains(showChoice)) << s.dump();
+    t.type("2");
+    s = t.waitUntil([&](const PaneScreen& p) { return !p.contains(showChoice) && readFile(sb.printer) == messages; });
+    EXPECT_EQ(readFile(sb.printer), messages) << s.dump();
+    EXPECT_TRUE(s.contains("Application name: WARN.TXT")) << s.dump();
+
+    // F10 deletes the message file; the menu comes back, and Exit ends the chain.
+    t.keys("F10");
+    s = t.waitForAt(5, 3, " Generate your application by selecting a template ");
+    ASSERT_TRUE(s.startsAt(5, 3, " Generate your application by selecting a template ")) << s.dump();
+    EXPECT_FALSE(fs::exists(sb.work / kMessageFile));
+    t.type("e");
+    EXPECT_EQ(t.waitForExit(), 0) << t.screen().dump();
+    EXPECT_EQ(readFile(sb.proj / "WARN.TXT"), "table CUSTOMER\r\ntable ORDERS\r\ndone\r\n\x1a");
+}
+
+}  // namespace
+}  // namespace vantor::test
