@@ -42,7 +42,8 @@ fuzz:
 	@mkdir -p build-fuzz/findings
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t; \
-	  ( build-fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 -close_fd_mask=3 \
+	  case $$t in fuzz_generator_run|fuzz_compiled_screen) dict=-dict=fuzz/generator.dict;; *) dict=;; esac; \
+	  ( build-fuzz/fuzz/$$t $$dict -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 -close_fd_mask=3 \
 	      -print_final_stats=1 -artifact_prefix=build-fuzz/findings/$$t- \
 	      build-fuzz/corpus/$$t fuzz/corpus/$$t > build-fuzz/$$t.log 2>&1; \
 	    echo "$$t: exit $$? ($$(grep -o 'stat::number_of_executed_units: *[0-9]*' build-fuzz/$$t.log | grep -o '[0-9]*$$') runs, $$(grep -o 'cov: [0-9]*' build-fuzz/$$t.log | tail -1))" ) & \

@@ -5,8 +5,8 @@
 #
 # Runs BIN_DIR/generator headless with no key script (a batch run: every ASKFOR takes its
 # default) on the example project's ALL.TPL and its three screens, in a fresh working directory,
-# then prints every file the run wrote and the generator's messages. The files go to OUTPUT_DIR
-# when it is given (it is created and kept), else to a temporary directory that is removed.
+# then prints every file the run wrote and the generator's messages. When OUTPUT_DIR is given
+# (it is created when missing) the files are copied there; everything else is removed.
 #
 # Exit status: 0 when the generator ended with 77 (no messages) or with 66 and only warnings in
 # its message file; 1 when it reported a fatal error, ended with any other code, or could not run.
@@ -18,7 +18,7 @@ fail() {
     exit 1
 }
 
-[ $# -ge 1 ] && [ $# -le 2 ] || fail "usage: sh examples/batch_run.sh BIN_DIR [OUTPUT_DIR]"
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then fail "usage: sh examples/batch_run.sh BIN_DIR [OUTPUT_DIR]"; fi
 BIN=$(cd "$1" 2>/dev/null && pwd) || fail "no directory $1"
 GENERATOR="$BIN/generator"
 [ -x "$GENERATOR" ] || fail "$GENERATOR is missing or not executable (build first: make)"
@@ -28,19 +28,20 @@ TMP=$(mktemp -d "${TMPDIR:-/tmp}/vantor-batch.XXXXXX") || fail "cannot make a te
 trap 'rm -rf "$TMP"' EXIT
 trap 'exit 1' HUP INT TERM
 
+# The run writes into a fresh directory, so that what is shown is what it wrote; OUTPUT_DIR gets
+# a copy afterwards.
+KEEP=
 if [ $# -eq 2 ]; then
     mkdir -p "$2" || fail "cannot create $2"
-    OUT=$(cd "$2" && pwd)
-else
-    OUT="$TMP/out"
-    mkdir "$OUT"
+    KEEP=$(cd "$2" && pwd)
 fi
+OUT="$TMP/out"
+[ ${#OUT} -le 80 ] || fail "the temporary directory $TMP is too long for the interface file (set TMPDIR)"
 # The interface file holds directories of at most 80 characters: run on a short copy of the
 # project so that the depth of the checkout does not matter.
-mkdir "$TMP/work" "$TMP/prj" || fail "cannot fill $TMP"
+mkdir "$OUT" "$TMP/work" "$TMP/prj" || fail "cannot fill $TMP"
 cp "$PROJECT"/* "$TMP/prj/" 2>/dev/null
 [ -f "$TMP/prj/ALL.TPL" ] || fail "cannot copy the example project from $PROJECT"
-[ ${#OUT} -le 80 ] || fail "the output directory $OUT is longer than 80 characters"
 
 # VNTRC.GIF as the selector writes it: 42 lines ended by CR LF, empty screen slots included.
 {
@@ -63,9 +64,10 @@ CODE=$?
 
 # Text files of the system are DOS text in code page 437 ending with a Ctrl-Z: show them as
 # this terminal expects them.
+if printf 'x' | iconv -f CP437 -t UTF-8 >/dev/null 2>&1; then ICONV=1; else ICONV=0; fi
 show() {
-    if command -v iconv >/dev/null 2>&1; then
-        tr -d '\r\032' < "$1" | iconv -f CP437 -t UTF-8 2>/dev/null || tr -d '\r\032' < "$1"
+    if [ $ICONV -eq 1 ]; then
+        tr -d '\r\032' < "$1" | iconv -f CP437 -t UTF-8
     else
         tr -d '\r\032' < "$1"
     fi
@@ -93,7 +95,10 @@ if [ -f "$MESSAGES" ] && [ -n "$(tr -d '\r\n\032' < "$MESSAGES")" ]; then
 else
     echo "No messages."
 fi
-[ $# -eq 2 ] && echo "The output files are in $OUT"
+if [ -n "$KEEP" ] && [ $FOUND -eq 1 ]; then
+    cp "$OUT"/* "$KEEP"/ || fail "cannot copy the output files to $KEEP"
+    echo "The output files are in $KEEP"
+fi
 
 case $CODE in
 77) exit 0 ;;

@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_generator.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,8 @@ int runFuzzGenerator(const std::string& keyBytes) {
     int code = runProgram(*machine, [&](Machine&) { return runGenerator(*run, args); });
     // 66 and 77 are the run's own ends; an I/O error the run cannot report ends it with the DOS
     // error number (3 is also the end of the keys).
+    // For looking at single inputs by hand (the replay program): which way the run ended.
+    if (std::getenv("VANTOR_FUZZ_SHOW_EXIT")) std::fprintf(stderr, "generator exit %d\n", code);
     bool known = code == 66 || code == 77 || code == kLineBudgetExit || (code >= 1 && code <= 88);
     if (!known) checkFailed("generator exit code", std::to_string(code));
     const CursorState& c = machine->cursor;

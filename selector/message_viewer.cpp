@@ -26,7 +26,7 @@ void showPages(Selector& s, TextFileReader& r) {
     for (;;) {
         if (textFileAtEnd(r)) {
             writeAt(ui, 25, 25, kPromptAttr, "No more messages. Press any key");
-            readManagerKey(ui);
+            pauseManagerKey(ui);
             return;
         }
         if (shown < kMessagePageLines) {
@@ -73,7 +73,7 @@ void showMessages(Selector& s) {
     TextFileReader r;
     if (openTextFile(r, s.workDir + std::string(kMessageFileName)) != 0) {
         sendManagerCommand(ui, "~w=noerr/");
-        readManagerKey(ui);
+        pauseManagerKey(ui);
         return;
     }
     std::array<std::uint8_t, 4000> screen{};

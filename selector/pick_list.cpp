@@ -185,7 +185,7 @@ void previewScreen(Ui& ui, const std::string& path) {
     saveScreen(ui, screen.data());
     showScreenImage(ui, path);
     writeAt(ui, 30, 25, 0x0F, "Press any key to exit");
-    readManagerKey(ui);
+    pauseManagerKey(ui);
     restoreScreen(ui, screen.data());
 }
 

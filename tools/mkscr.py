@@ -163,7 +163,7 @@ def main(argv) -> int:
                 sys.stdout.write(show(f.read()))
             return 0
         if len(argv) == 3 and not argv[1].startswith("-"):
-            with open(argv[1], encoding="utf-8") as f:
+            with open(argv[1], encoding="utf-8-sig") as f:
                 data = build(f.read())
             with open(argv[2], "wb") as f:
                 f.write(data)

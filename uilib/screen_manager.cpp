@@ -126,10 +126,24 @@ void sendManagerCommand(Ui& ui, std::string_view command) {
     }
 }
 
+namespace {
+
+// A key the user typed answers the windows that wait for one.
+void closeWaitingWindows(Ui& ui) {
+    while (!ui.manager.stack.empty() && ui.manager.stack.back().closeOnKey) closeNewest(ui);
+}
+
+}  // namespace
+
 KeyCode readManagerKey(Ui& ui) {
     KeyCode key = biosReadKey(ui.m);
-    while (!ui.manager.stack.empty() && ui.manager.stack.back().closeOnKey) closeNewest(ui);
+    closeWaitingWindows(ui);
     return key;
+}
+
+void pauseManagerKey(Ui& ui) {
+    waitAnyKey(ui.m);
+    closeWaitingWindows(ui);
 }
 
 }  // namespace vantor

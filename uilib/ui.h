@@ -49,6 +49,9 @@ struct Ui {
 // --- resident screen manager ---
 void sendManagerCommand(Ui& ui, std::string_view command);
 KeyCode readManagerKey(Ui& ui);
+// A "press any key" pause on the manager's key source: the key is taken when one can come, and
+// nothing waits when none can (a used-up key script).
+void pauseManagerKey(Ui& ui);
 
 // --- colours and cursor ---
 void setColors(Ui& ui, int foreground, int background);

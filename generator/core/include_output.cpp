@@ -42,6 +42,7 @@ std::string includeHostPath(GenRun& run, const std::string& name) {
 }  // namespace
 
 int createOutputFile(GenRun& run, std::string_view path) {
+    noteFilesMayHaveChanged(run.reader);  // the file created may be one the reader holds
     run.output.buffer.clear();
     run.output.buffer.reserve(kOutputChunk);
     return dosCreate(path, run.output.handle);
@@ -50,6 +51,8 @@ int createOutputFile(GenRun& run, std::string_view path) {
 void flushOutput(GenRun& run) {
     // Whoever needs the output file whole (a program about to start) needs the screen whole too.
     syncGenerationScreen(run);
+    // What is written (or a program started after the flush) may change a file the reader holds.
+    noteFilesMayHaveChanged(run.reader);
     OutputFile& f = run.output;
     if (f.handle == kNoHandle || f.buffer.empty()) return;
     int err = dosWrite(f.handle, f.buffer.data(), f.buffer.size());

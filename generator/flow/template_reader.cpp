@@ -263,18 +263,38 @@ bool stillValid(const ReaderFile& f, const struct stat& st) {
     return f.size == st.st_size && f.stamp == stampOf(st) && f.readAt - f.stamp > kTick;
 }
 
+std::int64_t monotonicStamp() {
+    struct timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// How long a file found unchanged is trusted without asking the disk again. Another program's
+// change within this moment is no different from one made a moment later; this program's own
+// changes end the trust at once (noteFilesMayHaveChanged).
+constexpr std::int64_t kTrustedFor = 50'000'000;  // 50 ms
+
 }  // namespace
+
+void noteFilesMayHaveChanged(TemplateReader& r) { ++r.fileChanges; }
 
 int openReader(TemplateReader& r, std::string_view name) {
     closeReader(r);
     r.fileName = cutText(name, 80);
     ReaderFile* entry = nullptr;
     struct stat st {};
+    bool trusted = false;
+    const std::int64_t now = monotonicStamp();
     // A file opened by this name before and unchanged on disk since is taken as it was read,
     // without resolving the name again (includes come back to the same files many times).
     for (ReaderFile& f : r.cache) {
-        if (!f.hostName.empty() && f.givenName == r.fileName && ::stat(f.hostName.c_str(), &st) == 0 &&
-            !S_ISDIR(st.st_mode) && stillValid(f, st)) {
+        if (f.hostName.empty() || f.givenName != r.fileName) continue;
+        if (f.checkedChanges == r.fileChanges && now - f.checkedAt < kTrustedFor) {
+            entry = &f;
+            trusted = true;
+            break;
+        }
+        if (::stat(f.hostName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && stillValid(f, st)) {
             entry = &f;
             break;
         }
@@ -298,8 +318,12 @@ int openReader(TemplateReader& r, std::string_view name) {
             entry->givenName = r.fileName;
         }
     }
-    const std::int64_t stamp = stampOf(st);
-    entry->stamp = stamp;
+    if (!trusted) {
+        entry->stamp = stampOf(st);
+        // A copy that is not taken again as it is (see stillValid) is not trusted either.
+        entry->checkedAt = stillValid(*entry, st) ? now : now - kTrustedFor;
+        entry->checkedChanges = r.fileChanges;
+    }
     entry->lastUse = ++r.useCounter;
     r.file = entry;
     r.isOpen = true;

@@ -40,6 +40,11 @@ struct ReaderFile {
     std::vector<std::int64_t> blockStarts;  // blockStarts[k] = offset of block k + 1 (and end of block k)
     bool layoutDone = false;                // the last block is known (it ends at blockStarts.back())
     std::uint64_t lastUse = 0;
+    // When the file on disk was last found unchanged (monotonic nanoseconds), and the reader's
+    // change count then: within a moment of that check, and with no change by this program since,
+    // the copy is taken again without asking the disk.
+    std::int64_t checkedAt = 0;
+    std::uint64_t checkedChanges = 0;
 };
 
 enum class BarLabel : std::uint8_t { Main, Included };
@@ -61,6 +66,7 @@ struct TemplateReader {
     ReaderFile windowed;
     std::size_t windowBytes = kReaderWindowBytes;  // files larger than this are read in windows
     std::uint64_t useCounter = 0;
+    std::uint64_t fileChanges = 1;  // counts noteFilesMayHaveChanged
 
     // Emulated block in the buffer.
     std::uint32_t block = 0;       // 0 after open until the first loadBlock
@@ -83,6 +89,9 @@ struct TemplateReader {
 // Opens the file read-only and prepares the progress step; 0 or a DOS error (callers check that
 // the file opens before they call it). Nothing is delivered before loadBlock.
 int openReader(TemplateReader& r, std::string_view name);
+// This program may have changed files on disk (it wrote or created one, or is about to start a
+// program): the next open of each cached file asks the disk again.
+void noteFilesMayHaveChanged(TemplateReader& r);
 // Brings the first block in; every caller calls it right after openReader.
 void loadBlock(TemplateReader& r);
 // Delivers the next line into dest: up to 255 characters, ended only by CR LF (not delivered).

@@ -26,8 +26,9 @@ struct ChainSandbox {
         for (const auto& e : fs::directory_iterator(fs::path(VANTOR_SOURCE_DIR) / "examples" / "project"))
             if (e.is_regular_file()) fs::copy_file(e.path(), proj / e.path().filename());
     }
-    std::string paneScript() const {
-        return paneEnvironment(work, printer) + "cd " + shellQuote(proj.string()) + "\n" +
+    // before: shell lines run ahead of the chain.
+    std::string paneScript(const std::string& before = "") const {
+        return paneEnvironment(work, printer) + "cd " + shellQuote(proj.string()) + "\n" + before +
                shellQuote(VANTOR_CHAIN_PATH) + " " + shellQuote(proj.string());
     }
 };
@@ -80,21 +81,18 @@ std::vector<std::string> gifLines(const fs::path& gif) {
     return lines;
 }
 
-// The same interface file run again as a batch (headless, no keys): what the generator writes
-// then is what the run in the terminal must have written.
-std::string batchOutput(const ChainSandbox& sb, const fs::path& output) {
-    fs::path interactive = sb.scratch.root / "interactive.out";
-    fs::copy_file(output, interactive, fs::copy_options::overwrite_existing);
-    std::string command = "cd " + shellQuote(sb.proj.string()) +
-                          " && env -u VANTOR_KEYS -u VANTOR_SCREEN_LOG VANTOR_CONSOLE=headless "
-                          "VANTOR_NOW='2026-03-04 05:06:07' " +
-                          shellQuote(VANTOR_GENERATOR_PATH) + " /bin/sh " + shellQuote(sb.work.string()) +
-                          " >/dev/null 2>&1";
+// The generator run again headless on the interface file the form left, in the project directory,
+// with the clock of the pane; keys is a key script, empty for a batch run (no keys at all).
+int headlessRun(const ChainSandbox& sb, const std::string& keys) {
+    std::string env = "env -u VANTOR_KEYS -u VANTOR_SCREEN_LOG VANTOR_CONSOLE=headless VANTOR_NOW='2026-03-04 05:06:07' ";
+    if (!keys.empty()) {
+        writeFile(sb.scratch.root / "keys.txt", keys);
+        env += "VANTOR_KEYS=" + shellQuote((sb.scratch.root / "keys.txt").string()) + " ";
+    }
+    std::string command = "cd " + shellQuote(sb.proj.string()) + " && " + env + shellQuote(VANTOR_GENERATOR_PATH) +
+                          " /bin/sh " + shellQuote(sb.work.string()) + " >/dev/null 2>&1";
     int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 77) << "batch run status " << status;
-    std::string batch = readFile(output);
-    fs::copy_file(interactive, output, fs::copy_options::overwrite_existing);
-    return batch;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(ChainRoad, MenuFormGeneratorAfterRunFormAndExit) {
@@ -155,7 +153,8 @@ TEST(ChainRoad, MenuFormGeneratorAfterRunFormAndExit) {
         EXPECT_NE(sql.find(table), std::string::npos) << table << "\n" << sql;
     ASSERT_FALSE(sql.empty());
     EXPECT_EQ(sql.back(), '\x1a');
-    EXPECT_EQ(sql, batchOutput(sb, sb.proj / "SCHEMA.SQL"));
+    EXPECT_EQ(headlessRun(sb, ""), 77);
+    EXPECT_EQ(readFile(sb.proj / "SCHEMA.SQL"), sql);
 }
 
 // A message line as the viewer shows it: cut to 76 characters and marked with "+" when longer.
@@ -165,7 +164,8 @@ TEST(ChainRoad, WarningGoesThroughTheMessageViewer) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     ChainSandbox sb;
     writeFile(sb.proj / "WARN.TPL", dosLines({"<<BEGIN>>", "<<FOR EACH SCR>>", "table {{SCRNAME}}", "<<ENDFOR>>",
-                                              "<<WARNING  Check the keys>>", "done"}));
+                                              "<<WARNING  Check the keys of every table before the schema goes out to the users, twice>>",
+                                              "done"}));
     TmuxSession t(sb.scratch.root, sb.paneScript());
     fillFormAndGenerate(t, "warn.txt", "warn.tpl", {"customer", "orders"}, sb.proj);
     if (HasFatalFailure()) return;
@@ -175,7 +175,10 @@ TEST(ChainRoad, WarningGoesThroughTheMessageViewer) {
     ASSERT_TRUE(s.startsAt(25, 7, done)) << s.dump();
     EXPECT_EQ(s.firstOffColour(25, 7, static_cast<int>(done.size()), 0x70), 0) << s.dump();
     std::string messages = readFile(sb.work / kMessageFile);
-    ASSERT_NE(messages.find("  CHECK THE KEYS\r\n"), std::string::npos) << messages;
+    // The warning's lines are longer than the viewer's 76 characters.
+    ASSERT_NE(messages.find("  CHECK THE KEYS OF EVERY TABLE BEFORE THE SCHEMA GOES OUT TO THE USERS, TWICE\r\n"),
+              std::string::npos)
+        << messages;
     std::vector<std::string> lines = gifLines(sb.work / kMessageFile);
 
     // Mode 6: the form, and over it the choice of showing or printing; "1" shows.
@@ -197,7 +200,9 @@ TEST(ChainRoad, WarningGoesThroughTheMessageViewer) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         int row = 13 + static_cast<int>(i);
         std::string want = shownMessage(lines[i]);
-        EXPECT_TRUE(s.startsAt(row, 2, " " + want + " ")) << "row " << row << "\n" << s.dump();
+        std::string inside = " " + want;
+        inside.resize(78, ' ');
+        EXPECT_EQ(s.text(row, 2, 78), inside) << "row " << row << "\n" << s.dump();
         EXPECT_EQ(s.firstOffColour(row, 3, static_cast<int>(want.size()), 0x0B), 0) << "row " << row << "\n" << s.dump();
     }
     EXPECT_FALSE(fs::exists(sb.work / kScreenFile));
@@ -223,6 +228,124 @@ TEST(ChainRoad, WarningGoesThroughTheMessageViewer) {
     t.type("e");
     EXPECT_EQ(t.waitForExit(), 0) << t.screen().dump();
     EXPECT_EQ(readFile(sb.proj / "WARN.TXT"), "table CUSTOMER\r\ntable ORDERS\r\ndone\r\n\x1a");
+}
+
+// eXecute Commands: a command typed into the first slot runs on a cleared screen (the terminal's
+// own screen had a shell's lines on it) under its heading, waits for a key, and the menu comes back
+// with the command kept in VNTRC.OPT.
+TEST(ChainRoad, UserCommandRunsOnAClearedScreen) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    ChainSandbox sb;
+    TmuxSession t(sb.scratch.root, sb.paneScript("echo 'a line of the shell'; echo 'and another'\n"));
+    PaneScreen s = t.waitForAt(5, 3, " Design a screen for your applications ");
+    ASSERT_TRUE(s.startsAt(5, 3, " Design a screen for your applications ")) << s.dump();
+    t.type("x");
+    s = t.waitFor(" Execute Commands ");
+    ASSERT_TRUE(s.contains(" Execute Commands ")) << s.dump();
+    const std::string command = "echo hello from the menu";
+    t.type(command);
+    s = t.waitForAt(12, 10, command);
+    ASSERT_TRUE(s.startsAt(12, 10, command)) << s.dump();
+    t.keys("Enter");
+
+    const std::string back = "Press any key to return to Vantor";
+    s = t.waitFor(back);
+    ASSERT_TRUE(s.contains(back)) << s.dump();
+    EXPECT_EQ(s.line(1), "") << s.dump();
+    EXPECT_EQ(s.line(2), "") << s.dump();
+    EXPECT_EQ(s.line(3), "    Executing: " + command) << s.dump();
+    EXPECT_EQ(s.line(5), "hello from the menu") << s.dump();
+    EXPECT_EQ(s.line(7), back) << s.dump();
+    EXPECT_FALSE(s.contains("a line of the shell")) << s.dump();
+    EXPECT_EQ(readFile(sb.work / "VNTRC.OPT"), "1\r\n" + command + "\r\n");
+
+    t.type("x");
+    s = t.waitForAt(5, 3, " Execute commands from a menu ");
+    ASSERT_TRUE(s.startsAt(5, 3, " Execute commands from a menu ")) << s.dump();
+    t.type("e");
+    EXPECT_EQ(t.waitForExit(), 0) << t.screen().dump();
+}
+
+// The example's template of everything: its five questions answered in the terminal (the input
+// window's text added to, a list's second choice, a yes/no answer changed), four files written.
+// They are what a headless run answering with the same keys writes.
+TEST(ChainRoad, ExampleQuestionsAnsweredInTheTerminal) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    ChainSandbox sb;
+    ASSERT_TRUE(fs::exists(sb.proj / "ALL.TPL")) << "the example project's template of everything";
+    TmuxSession t(sb.scratch.root, sb.paneScript());
+    fillFormAndGenerate(t, "prog.c", "all.tpl", {"customer", "orders", "ordline"}, sb.proj);
+    if (HasFatalFailure()) return;
+
+    const std::string title = " Title of the data-entry program";
+    PaneScreen s = t.waitFor(title);
+    ASSERT_TRUE(s.startsAt(16, 40 - static_cast<int>(title.size()) / 2 + (title.size() % 2 ? 0 : 0) - 0, "") &&
+                s.contains(title))
+        << s.dump();
+    EXPECT_TRUE(s.startsAt(16, (80 - static_cast<int>(title.size())) / 2, title)) << s.dump();
+    EXPECT_TRUE(s.startsAt(18, 2, "Order entry ")) << s.dump();
+    EXPECT_EQ(s.firstOffColour(18, 2, 78, 0x70), 0) << s.dump();
+    EXPECT_TRUE(s.startsAt(20, 18, " Enter information and press ")) << s.dump();
+    EXPECT_EQ(s.line(24), "") << "the status line is blanked while a question is asked\n" << s.dump();
+    t.keys("End");
+    t.type(" desk");
+    s = t.waitForAt(18, 2, "Order entry desk");
+    ASSERT_TRUE(s.startsAt(18, 2, "Order entry desk")) << s.dump();
+    t.keys("Enter");
+
+    const std::string records = " Record files: comma or tab separated";
+    s = t.waitFor(records);
+    ASSERT_TRUE(s.startsAt(15, 40 - static_cast<int>(records.size()) / 2, records)) << s.dump();
+    EXPECT_TRUE(s.startsAt(17, 3, "CSV")) << s.dump();
+    EXPECT_TRUE(s.startsAt(17, 16, "TSV")) << s.dump();
+    t.keys("Right");
+    s = t.waitUntil([](const PaneScreen& p) { return p.at(16, 17).bg == coloursOf(0x70).bg; });
+    EXPECT_EQ(s.firstOffColour(16, 17, 3, 0x70), 0) << "TSV selected\n" << s.dump();
+    EXPECT_EQ(s.firstOffColour(3, 17, 3, 0x0F), 0) << s.dump();
+    t.keys("Enter");
+
+    const std::string echo = " Show each record after it was saved?";
+    s = t.waitFor(echo);
+    ASSERT_TRUE(s.startsAt(16, (80 - static_cast<int>(echo.size())) / 2, echo)) << s.dump();
+    EXPECT_TRUE(s.startsAt(18, 35, " Yes ")) << s.dump();
+    EXPECT_EQ(s.firstOffColour(35, 18, 5, 0x70), 0) << s.dump();
+    t.keys("Right");
+    s = t.waitUntil([](const PaneScreen& p) { return p.at(40, 18).bg == coloursOf(0x70).bg; });
+    EXPECT_TRUE(s.startsAt(18, 40, " No ")) << s.dump();
+    EXPECT_EQ(s.firstOffColour(18, 40, 4, 0x70), 0) << s.dump();
+    EXPECT_EQ(s.firstOffColour(18, 35, 5, 0x0F), 0) << s.dump();
+    t.keys("Enter");
+
+    // The data dictionary's two questions keep their first answers.
+    s = t.waitFor(" How much to say about each field");
+    ASSERT_TRUE(s.contains(" How much to say about each field")) << s.dump();
+    t.keys("Enter");
+    s = t.waitFor(" Include a picture of each screen?");
+    ASSERT_TRUE(s.contains(" Include a picture of each screen?")) << s.dump();
+    t.keys("Enter");
+
+    const std::string done = " Generation Completed.  Press Any Key to Continue. ";
+    s = t.waitForAt(25, 13, done);
+    ASSERT_TRUE(s.startsAt(25, 13, done)) << s.dump();
+    t.type("x");
+    s = t.waitFor("Application name: PROG.C");
+    ASSERT_TRUE(s.contains("Application name: PROG.C")) << s.dump();
+    t.keys("F10");
+    t.waitForAt(5, 3, " Generate your application by selecting a template ");
+    t.type("e");
+    EXPECT_EQ(t.waitForExit(), 0) << t.screen().dump();
+
+    const std::vector<std::string> written = {"PROG.C", "PROG.H", "SCHEMA.SQL", "DICT.TXT"};
+    std::vector<std::string> inTerminal;
+    for (const auto& name : written) {
+        inTerminal.push_back(readFile(sb.proj / name));
+        EXPECT_FALSE(inTerminal.back().empty()) << name;
+        fs::remove(sb.proj / name);
+    }
+    EXPECT_NE(inTerminal[0].find("Order entry desk"), std::string::npos) << inTerminal[0];
+    EXPECT_EQ(headlessRun(sb, "<End> desk<Enter><Right><Enter><Right><Enter><Enter><Enter>"), 77);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(readFile(sb.proj / written[i]), inTerminal[i]) << written[i];
 }
 
 }  // namespace

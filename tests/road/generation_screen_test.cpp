@@ -119,6 +119,45 @@ TEST(GenerationScreen, BarsWindowsSeparatorStatusAndClosingMessage) {
     }
 }
 
+// The run keys are polled between template lines while the run goes on: a run that never ends by
+// itself (and writes nothing) is switched to display off and on, asked to stop, kept going, and
+// stopped.
+TEST(GenerationScreen, RunKeysPolledWhileTheRunGoesOn) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    GeneratorSandbox sb({"<<BEGIN>>", "<<SET I=1>>", "<<REPEAT>>", "<<SET I=1>>", "<<UNTIL I=2>>"});
+    TmuxSession t(sb.scratch.root, sb.paneScript());
+    const std::string displayOff =
+        "Generate Mode:   F1=Info,   F2=Single step mode,   F3=Display ON ,   F10=Abort";
+    PaneScreen s = t.waitFor("<<UNTIL I=2>>");
+    ASSERT_TRUE(s.startsAt(24, 1, kStatusDisplayOn)) << s.dump();
+
+    t.keys("F3");
+    s = t.waitForAt(24, 1, displayOff);
+    ASSERT_TRUE(s.startsAt(24, 1, displayOff)) << s.dump();
+    EXPECT_EQ(s.firstOffColour(24, 1, 78, 0x0F), 0) << s.dump();
+    t.keys("F3");
+    s = t.waitForAt(24, 1, kStatusDisplayOn);
+    ASSERT_TRUE(s.startsAt(24, 1, kStatusDisplayOn)) << s.dump();
+
+    // The question in black on light grey, blinking (attribute F0h), the rest of the row blank.
+    const std::string question = "STOP.  Are you sure?(y/n)";
+    t.keys("F10");
+    s = t.waitForAt(24, 1, question);
+    ASSERT_TRUE(s.startsAt(24, 1, question)) << s.dump();
+    EXPECT_EQ(s.firstOffColour(24, 1, static_cast<int>(question.size()), 0xF0), 0) << s.dump();
+    EXPECT_EQ(s.line(24), question);
+    t.type("q");  // neither yes nor no: still asking
+    t.type("n");
+    s = t.waitForAt(24, 1, kStatusDisplayOn);
+    ASSERT_TRUE(s.startsAt(24, 1, kStatusDisplayOn)) << s.dump();
+
+    t.keys("F10");
+    t.waitForAt(24, 1, question);
+    t.type("y");
+    EXPECT_EQ(t.waitForExit(), 77) << t.screen().dump();
+    EXPECT_FALSE(t.screen().contains("Generation Completed"));
+}
+
 // Single-step mode holds the run just before the EXECP line, so the screen it saves is known: the
 // screen of that moment with the EXECP line added to the template window.
 TEST(GenerationScreen, ExecpPrintsPausesAndGivesTheScreenBack) {

@@ -70,6 +70,18 @@ class ExitStatusTest(unittest.TestCase):
                 self.assertEqual(r.returncode, 1)
                 self.assertIn("batch_run:", r.stderr)
 
+    def test_kept_output_directory_shows_only_this_run(self):
+        out = self.dir / "kept files"
+        out.mkdir()
+        (out / "OLD.TXT").write_text("from an earlier run")
+        os.utime(out / "OLD.TXT", (1, 1))
+        r = run_script(self.dir, str(out), env=dict(os.environ, CODE="77", MESSAGES=""))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("==== ENTRY.C", r.stdout)
+        self.assertNotIn("OLD.TXT", r.stdout)
+        self.assertIn(f"The output files are in {out}", r.stdout)
+        self.assertEqual(sorted(p.name for p in out.iterdir()), ["ENTRY.C", "OLD.TXT"])
+
     def test_temporary_files_are_removed(self):
         tmp = self.dir / "tmp"
         tmp.mkdir()

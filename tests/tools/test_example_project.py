@@ -1,7 +1,15 @@
 """The example project: its screens agree with each other and keep the formats the programs read."""
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
 import unittest
 
 from support import load_mkscr, PROJECT, SCREENS, SOURCE
+
+BIN = pathlib.Path(os.environ.get("VANTOR_BIN", SOURCE / "build" / "bin"))
+GOLDEN = SOURCE / "tests" / "golden" / "cases" / "x-example-batch" / "expect" / "OUT"
 
 mkscr = load_mkscr()
 
@@ -130,6 +138,40 @@ class TextFilesTest(unittest.TestCase):
         self.assertEqual(sorted(p.name for p in linked.iterdir()), files)
         for name in files:
             self.assertEqual((linked / name).read_bytes(), (PROJECT / name).read_bytes(), name)
+
+
+@unittest.skipUnless((BIN / "generator").exists(), "no generator built in " + str(BIN))
+class SingleTemplatesTest(unittest.TestCase):
+    """Each template alone writes what ALL.TPL writes for its part."""
+
+    def generate(self, template, output):
+        root = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, root)
+        (root / "work").mkdir()
+        (root / "out").mkdir()
+        # A short copy: the interface file holds directories of at most 80 characters.
+        shutil.copytree(PROJECT, root / "prj")
+        slots = ["CUSTOMER", "ORDERS", "ORDLINE"] + [""] * 33
+        lines = ["VNTRC.GIF", str(root / "out"), output, str(root / "prj"), template, str(root / "prj")] + slots
+        (root / "work" / "VNTRC.GIF").write_bytes(("\r\n".join(lines) + "\r\n").encode())
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VANTOR_")}
+        env.update(VANTOR_CONSOLE="headless", VANTOR_NOW="2026-01-05 10:30:00")
+        run = subprocess.run([str(BIN / "generator"), "/bin/sh", str(root / "work")], env=env,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        self.assertEqual(run.returncode, 77, run.stderr[-300:])
+        return {p.name: p.read_bytes() for p in (root / "out").iterdir()}
+
+    def test_each_template_writes_its_part(self):
+        cases = [("CPROG.TPL", "ENTRY.C", ["ENTRY.C", "ENTRY.H"]),
+                 ("SCHEMA.TPL", "SCHEMA.SQL", ["SCHEMA.SQL"]),
+                 ("DICT.TPL", "DICT.TXT", ["DICT.TXT"])]
+        for template, output, files in cases:
+            with self.subTest(template=template):
+                got = self.generate(template, output)
+                self.assertEqual(sorted(got), files)
+                for name in files:
+                    want = (GOLDEN / name).read_bytes().replace(b"from ALL.TPL", b"from " + template.encode())
+                    self.assertEqual(got[name], want, name)
 
 
 if __name__ == "__main__":
