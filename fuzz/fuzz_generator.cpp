@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_support.h"
 #include "generator/core/gen_run.h"
 #include "generator/core/run.h"
+#include "platform/dos_files.h"
 #include "platform/machine.h"
 
 namespace vantor::fuzz {
@@ -30,7 +31,11 @@ int runFuzzGenerator(const std::string& keyBytes) {
     // 66 and 77 are the run's own ends; an I/O error the run cannot report ends it with the DOS
     // error number (3 is also the end of the keys).
     // For looking at single inputs by hand (the replay program): which way the run ended.
-    if (std::getenv("VANTOR_FUZZ_SHOW_EXIT")) std::fprintf(stderr, "generator exit %d\n", code);
+    if (std::getenv("VANTOR_FUZZ_SHOW_EXIT")) {
+        std::string messages;
+        readWholeFile(treeRoot() + "/work/qde$$$$$.tmp", messages);
+        std::fprintf(stderr, "generator exit %d, message file:\n%s\n", code, messages.c_str());
+    }
     bool known = code == 66 || code == 77 || code == kLineBudgetExit || (code >= 1 && code <= 88);
     if (!known) checkFailed("generator exit code", std::to_string(code));
     const CursorState& c = machine->cursor;

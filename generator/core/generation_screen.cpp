@@ -1,5 +1,6 @@
 #include "generator/core/generation_screen.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -93,12 +94,16 @@ bool plainShortLine(std::string_view text) {
     const char* d = text.data();
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i low = _mm_set1_epi8(0x0D);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v)) == 0) continue;
-        for (std::size_t k = i; k < i + 16; ++k)
-            if (isConsoleControl(static_cast<std::uint8_t>(d[k]))) return false;
+    if (n >= 16) {
+        // The last 16 bytes are tested in one go too, overlapping bytes already seen.
+        const __m128i low = _mm_set1_epi8(0x0D);
+        for (std::size_t at = 0;; at = std::min(at + 16, n - 16)) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v)) != 0)
+                for (std::size_t k = at; k < at + 16; ++k)
+                    if (isConsoleControl(static_cast<std::uint8_t>(d[k]))) return false;
+            if (at == n - 16) return true;
+        }
     }
 #endif
     for (; i + 8 <= n; i += 8) {

@@ -1,5 +1,6 @@
 #include "generator/flow/string_primitives.h"
 
+#include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -89,11 +90,16 @@ bool holdsAnyOf(std::string_view s, char a, char b, char c) {
     const std::size_t n = s.size();
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
-        if (_mm_movemask_epi8(hit) != 0) return true;
+    if (n >= 16) {
+        // The last 16 bytes are tested in one go too, overlapping bytes already seen.
+        const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+        for (std::size_t at = 0;; at = std::min(at + 16, n - 16)) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
+            if (_mm_movemask_epi8(hit) != 0) return true;
+            if (at == n - 16) return false;
+        }
     }
 #endif
     for (; i + 8 <= n; i += 8) {

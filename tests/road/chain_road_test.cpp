@@ -279,9 +279,7 @@ TEST(ChainRoad, ExampleQuestionsAnsweredInTheTerminal) {
 
     const std::string title = " Title of the data-entry program";
     PaneScreen s = t.waitFor(title);
-    ASSERT_TRUE(s.startsAt(16, 40 - static_cast<int>(title.size()) / 2 + (title.size() % 2 ? 0 : 0) - 0, "") &&
-                s.contains(title))
-        << s.dump();
+    ASSERT_TRUE(s.contains(title)) << s.dump();
     EXPECT_TRUE(s.startsAt(16, (80 - static_cast<int>(title.size())) / 2, title)) << s.dump();
     EXPECT_TRUE(s.startsAt(18, 2, "Order entry ")) << s.dump();
     EXPECT_EQ(s.firstOffColour(18, 2, 78, 0x70), 0) << s.dump();
@@ -299,18 +297,18 @@ TEST(ChainRoad, ExampleQuestionsAnsweredInTheTerminal) {
     EXPECT_TRUE(s.startsAt(17, 3, "CSV")) << s.dump();
     EXPECT_TRUE(s.startsAt(17, 16, "TSV")) << s.dump();
     t.keys("Right");
-    s = t.waitUntil([](const PaneScreen& p) { return p.at(16, 17).bg == coloursOf(0x70).bg; });
-    EXPECT_EQ(s.firstOffColour(16, 17, 3, 0x70), 0) << "TSV selected\n" << s.dump();
-    EXPECT_EQ(s.firstOffColour(3, 17, 3, 0x0F), 0) << s.dump();
+    s = t.waitUntil([](const PaneScreen& p) { return p.at(17, 16).bg == coloursOf(0x70).bg; });
+    EXPECT_EQ(s.firstOffColour(17, 16, 3, 0x70), 0) << "TSV selected\n" << s.dump();
+    EXPECT_EQ(s.firstOffColour(17, 3, 3, 0x0F), 0) << s.dump();
     t.keys("Enter");
 
     const std::string echo = " Show each record after it was saved?";
     s = t.waitFor(echo);
     ASSERT_TRUE(s.startsAt(16, (80 - static_cast<int>(echo.size())) / 2, echo)) << s.dump();
     EXPECT_TRUE(s.startsAt(18, 35, " Yes ")) << s.dump();
-    EXPECT_EQ(s.firstOffColour(35, 18, 5, 0x70), 0) << s.dump();
+    EXPECT_EQ(s.firstOffColour(18, 35, 5, 0x70), 0) << s.dump();
     t.keys("Right");
-    s = t.waitUntil([](const PaneScreen& p) { return p.at(40, 18).bg == coloursOf(0x70).bg; });
+    s = t.waitUntil([](const PaneScreen& p) { return p.at(18, 40).bg == coloursOf(0x70).bg; });
     EXPECT_TRUE(s.startsAt(18, 40, " No ")) << s.dump();
     EXPECT_EQ(s.firstOffColour(18, 40, 4, 0x70), 0) << s.dump();
     EXPECT_EQ(s.firstOffColour(18, 35, 5, 0x0F), 0) << s.dump();

@@ -194,7 +194,7 @@ TEST(GenerationScreen, ExecpPrintsPausesAndGivesTheScreenBack) {
     for (int row = 1; row <= 25; ++row) {
         if (row == execRow) continue;
         for (int col = 1; col <= 80; ++col) {
-            const TermCell &a = after.at(col, row), &b = before.at(col, row);
+            const TermCell &a = after.at(row, col), &b = before.at(row, col);
             if (a.ch != b.ch || a.fg != b.fg || a.bg != b.bg || a.blink != b.blink) {
                 ADD_FAILURE() << "cell " << col << "," << row << " differs\nbefore:\n"
                               << before.dump() << "after:\n"

@@ -84,9 +84,9 @@ inline TermColours coloursOf(std::uint8_t attr) {
 }
 
 struct PaneScreen {
-    std::vector<std::vector<TermCell>> rows;  // 1-based rows and columns through at() and text()
+    std::vector<std::vector<TermCell>> rows;  // 1-based rows and columns (row first) through at() and text()
 
-    const TermCell& at(int col, int row) const {
+    const TermCell& at(int row, int col) const {
         static const TermCell kOutside;
         if (row < 1 || row > static_cast<int>(rows.size())) return kOutside;
         const auto& r = rows[row - 1];
@@ -118,7 +118,7 @@ struct PaneScreen {
     int firstOffColour(int row, int col, int len, std::uint8_t attr) const {
         TermColours want = coloursOf(attr);
         for (int c = col; c < col + len; ++c) {
-            const TermCell& cell = at(c, row);
+            const TermCell& cell = at(row, c);
             if (cell.fg != want.fg || cell.bg != want.bg || cell.blink != want.blink || cell.reverse) return c;
         }
         return 0;
