@@ -1,0 +1,2 @@
+after B
+more
