@@ -40,13 +40,13 @@ fuzz:
 	fi
 	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	@mkdir -p build-fuzz/findings
-	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p build-fuzz/corpus/$$t; \
-	  case $$t in fuzz_generator_run|fuzz_compiled_screen) dict=-dict=fuzz/generator.dict;; *) dict=;; esac; \
-	  ( build-fuzz/fuzz/$$t $$dict -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 -close_fd_mask=3 \
-	      -print_final_stats=1 -artifact_prefix=build-fuzz/findings/$$t- \
-	      build-fuzz/corpus/$$t fuzz/corpus/$$t > build-fuzz/$$t.log 2>&1; \
-	    echo "$$t: exit $$? ($$(grep -o 'stat::number_of_executed_units: *[0-9]*' build-fuzz/$$t.log | grep -o '[0-9]*$$') runs, $$(grep -o 'cov: [0-9]*' build-fuzz/$$t.log | tail -1))" ) & \
+	@cd build-fuzz && for t in $(FUZZ_TARGETS); do \
+	  mkdir -p corpus/$$t; \
+	  case $$t in fuzz_generator_run|fuzz_compiled_screen) dict=-dict=$(CURDIR)/fuzz/generator.dict;; *) dict=;; esac; \
+	  ( fuzz/$$t $$dict -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 -close_fd_mask=3 \
+	      -print_final_stats=1 -artifact_prefix=$(CURDIR)/build-fuzz/findings/$$t- \
+	      $(CURDIR)/build-fuzz/corpus/$$t $(CURDIR)/fuzz/corpus/$$t > $$t.log 2>&1; \
+	    echo "$$t: exit $$? ($$(grep -ao 'stat::number_of_executed_units: *[0-9]*' $$t.log | grep -o '[0-9]*$$') runs, $$(grep -ao 'cov: [0-9]*' $$t.log | tail -1))" ) & \
 	done; wait
 	@if ls build-fuzz/findings/* >/dev/null 2>&1; then echo "findings in build-fuzz/findings/"; exit 1; fi
 

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vantor::fuzz;
     std::vector<std::string> parts = splitParts(data, size, 3);
     if (!staysInTree(parts[1]) || !staysInTree(parts[2])) return 0;
-    resetTree();
+    TreeVisit visit = enterTree();
     writeTreeFile("work/fz.qdp", parts[0], false);
     writeTreeFile("tpl/F.LNG", "#!/bin/sh\nexec /bin/cp \"$2fz.qdp\" \"$2qdp\\$\\$\\$\\$\\$.tmp\"\n", false);
     chmod((treeRoot() + "/tpl/F.LNG").c_str(), 0755);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> parts = splitParts(data, size, 6);
     for (int i = 0; i < 5; ++i)
         if (!staysInTree(parts[std::size_t(i)])) return 0;
-    resetTree();
+    TreeVisit visit = enterTree();
     writeTreeFile("tpl/MAIN.TPL", parts[0]);
     writeTreeFile("tpl/PART.TPL", parts[1]);
     writeTreeFile("scr/A.ATR", parts[2]);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     std::string choice = std::to_string(data[0] % 20);
     std::vector<std::string> parts = fuzz::splitParts(data + 1, size - 1, 2);
-    fuzz::resetTree();
+    fuzz::TreeVisit visit = fuzz::enterTree();
     if (!parts[1].empty()) fuzz::writeTreeFile("work/VNTRC.OPT", parts[1]);
     std::unique_ptr<Machine> m = openHeadlessMachine(fuzz::keyScriptOf(parts[0]));
     std::vector<std::string> args{"/bin/true", fuzz::treeRoot() + "/work", choice};

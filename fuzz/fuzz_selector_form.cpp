@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr const char* kModes[] = {"2", "6", "7", "2", "6", "7", "1"};
     std::string mode = kModes[data[0] % 7];
     std::vector<std::string> parts = fuzz::splitParts(data + 1, size - 1, 3);
-    fuzz::resetTree();
+    fuzz::TreeVisit visit = fuzz::enterTree();
     fuzz::writeTreeFile("work/qde$$$$$.tmp", parts[1]);
     if (!parts[2].empty()) fuzz::writeTreeFile("work/VNTRC.GIF", parts[2]);
     fuzz::writeTreeFile("scr/A.SCR", "A");

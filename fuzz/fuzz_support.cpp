@@ -33,19 +33,16 @@ namespace {
 
 struct Tree {
     std::string root;
+    std::string home;  // the directory the process started in
     Tree() {
+        home = fs::current_path().string();
         char pattern[] = "/tmp/vantor-fuzz-XXXXXX";
         if (!mkdtemp(pattern)) {
             std::perror("mkdtemp");
             std::abort();
         }
         root = pattern;
-        // Runs take relative names from the working directory, printer output goes into the tree,
-        // and no drive letter may lead elsewhere.
-        if (chdir(root.c_str()) != 0) {
-            std::perror("chdir");
-            std::abort();
-        }
+        // Printer output goes into the tree, and no drive letter may lead elsewhere.
         setenv("VANTOR_PRINTER", (root + "/printer.txt").c_str(), 1);
         for (char d = 'A'; d <= 'Z'; ++d) unsetenv((std::string("VANTOR_DRIVE_") + d).c_str());
         unsetenv("VANTOR_NOW");
@@ -70,12 +67,18 @@ bool isNameChar(char c) {
 
 const std::string& treeRoot() { return tree().root; }
 
-void resetTree() {
+TreeVisit::~TreeVisit() {
+    if (chdir(tree().home.c_str()) != 0) checkFailed("chdir", tree().home);
+}
+
+TreeVisit enterTree() {
     const std::string& root = treeRoot();
     std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator(root, ec)) fs::remove_all(e.path(), ec);
     for (const char* d : {"work", "tpl", "scr", "out"}) fs::create_directory(root + "/" + d, ec);
+    // Runs take relative names from the working directory.
     if (chdir(root.c_str()) != 0) checkFailed("chdir", root);
+    return {};
 }
 
 void writeTreeFile(const std::string& relative, std::string_view text, bool substituteRoot) {

@@ -14,10 +14,17 @@ inline constexpr std::string_view kPartSeparator = "\n@@@@\n";
 std::vector<std::string> splitParts(const std::uint8_t* data, std::size_t size, std::size_t count);
 
 // The process's working tree (created on first use, removed at exit): ROOT/work, ROOT/tpl,
-// ROOT/scr, ROOT/out, emptied by resetTree for every input. The process runs inside ROOT, and the
-// printer writes to ROOT/printer.txt, so nothing a run does lands elsewhere.
+// ROOT/scr, ROOT/out, emptied by enterTree for every input. A run works inside ROOT, and the
+// printer writes to ROOT/printer.txt, so nothing a run does lands elsewhere; the TreeVisit goes
+// back to the directory the process started in, where the fuzzer keeps its corpus.
 const std::string& treeRoot();
-void resetTree();
+struct [[nodiscard]] TreeVisit {
+    TreeVisit() = default;
+    TreeVisit(const TreeVisit&) = delete;
+    TreeVisit& operator=(const TreeVisit&) = delete;
+    ~TreeVisit();
+};
+TreeVisit enterTree();
 // Writes ROOT/relative (the directory must exist); "@ROOT@" in text becomes the root.
 void writeTreeFile(const std::string& relative, std::string_view text, bool substituteRoot = true);
 

@@ -374,7 +374,6 @@ void syncGenerationScreen(GenRun& run) {
 
 void showClosingMessage(GenRun& run) {
     syncGenerationScreen(run);
-    conWindow(run.m, 1, 1, kScreenCols, kScreenRows);
     writeAt(run.ui, 1, 25, 0x07, std::string(78, ' '));
     if (run.warningWritten)
         writeAt(run.ui, 7, 25, kBarAttr, " Generation Completed Abnormally.  Press Any Key to Continue. ");

@@ -30,10 +30,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: no inputs\n");
         return 2;
     }
+    // The targets run in a directory of their own, so every name is made absolute first.
+    for (fs::path& p : files) p = fs::absolute(p);
     std::sort(files.begin(), files.end());
     for (const fs::path& p : files) {
         std::ifstream f(p, std::ios::binary);
         std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (!f.eof() && !f) {
+            std::fprintf(stderr, "replay: %s: cannot read\n", p.c_str());
+            return 2;
+        }
         std::fprintf(stderr, "replay: %s\n", p.filename().c_str());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
     }

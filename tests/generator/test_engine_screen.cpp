@@ -57,6 +57,9 @@ TEST(GenerationScreen, WindowsMatchConsoleOutput) {
         if (i % 5 == 1) writes.push_back({false, std::string(95, char('a' + i % 26)), true});  // wraps
         if (i % 11 == 4) writes.push_back({false, "back\x08\x08X\rCR " + n, true});
         if (i % 13 == 6) writes.push_back({false, std::string(80, 'w'), true});  // exactly one row
+        // Long lines are scanned for controls many bytes at a time: one in each part of such a line.
+        if (i % 3 == 2) writes.push_back({false, std::string(16 + i, 'c') + "\x08" + std::string(i % 9, 'd'), true});
+        if (i % 4 == 1) writes.push_back({true, std::string(20 + i, 't') + "\rT" + std::string(i % 5, 'u'), true});
         writes.push_back({false, "output line " + n, true});
     }
     for (std::size_t cut : {std::size_t(5), std::size_t(23), writes.size()}) {

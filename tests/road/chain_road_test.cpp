@@ -46,7 +46,9 @@ void fillFormAndGenerate(TmuxSession& t, const std::string& output, const std::s
     s = t.waitFor("Application name:");
     ASSERT_TRUE(s.contains("Vantor V2.00 - Program Generator")) << s.dump();
     // The three directories default to the project directory the chain runs in.
-    for (int row : {5, 9, 13}) EXPECT_TRUE(s.startsAt(row, 28, proj.string() + " ")) << s.dump();
+    std::string shownDir = proj.string();
+    shownDir.resize(50, ' ');  // the field's width
+    for (int row : {5, 9, 13}) EXPECT_EQ(s.text(row, 28, 50), shownDir) << s.dump();
 
     // The cursor starts on the application name; Tab Tab passes the template directory, and so on.
     t.type(output);
@@ -66,9 +68,10 @@ void fillFormAndGenerate(TmuxSession& t, const std::string& output, const std::s
     t.keys("F9");
 }
 
-std::vector<std::string> gifLines(const fs::path& gif) {
+// The lines of a file whose lines end in CR LF.
+std::vector<std::string> dosFileLines(const fs::path& file) {
     std::vector<std::string> lines;
-    std::string data = readFile(gif), line;
+    std::string data = readFile(file), line;
     for (std::size_t i = 0; i + 1 < data.size(); ++i) {
         if (data[i] == '\r' && data[i + 1] == '\n') {
             lines.push_back(line);
@@ -115,7 +118,7 @@ TEST(ChainRoad, MenuFormGeneratorAfterRunFormAndExit) {
     EXPECT_TRUE(fs::exists(sb.work / kScreenFile));
 
     // The interface file the form wrote.
-    std::vector<std::string> gif = gifLines(sb.work / "VNTRC.GIF");
+    std::vector<std::string> gif = dosFileLines(sb.work / "VNTRC.GIF");
     ASSERT_EQ(gif.size(), 42u);
     EXPECT_EQ(gif[0], "VNTRC.GIF");
     EXPECT_EQ(gif[1], sb.proj.string());
@@ -137,6 +140,15 @@ TEST(ChainRoad, MenuFormGeneratorAfterRunFormAndExit) {
     EXPECT_FALSE(fs::exists(sb.work / kMessageFile));
     EXPECT_FALSE(fs::exists(sb.work / kScreenFile));
 
+    // F9 again: the output file exists now; answered "n", the form stays, the question gone.
+    const std::string overwrite = "\u25C4File exists. Overwrite? N";
+    t.keys("F9");
+    s = t.waitForAt(6, 42, overwrite);
+    ASSERT_TRUE(s.startsAt(6, 42, overwrite)) << s.dump();
+    t.type("n");
+    s = t.waitUntil([](const PaneScreen& p) { return !p.contains("Overwrite?"); });
+    EXPECT_EQ(s.line(6), "\u2551        Application name: SCHEMA.SQL" + std::string(42, ' ') + "\u2551") << s.dump();
+
     // F10: back to the menu on " Program ", then Exit ends the chain.
     t.keys("F10");
     s = t.waitForAt(5, 3, " Generate your application by selecting a template ");
@@ -145,6 +157,7 @@ TEST(ChainRoad, MenuFormGeneratorAfterRunFormAndExit) {
     EXPECT_EQ(s.firstOffColour(2, 15, 10, 0x70), 0) << s.dump();
     t.type("e");
     EXPECT_EQ(t.waitForExit(), 0) << t.screen().dump();
+    EXPECT_TRUE(t.terminalRestored()) << t.screen().dump();
 
     // The generated schema: a table per screen, closed with a Ctrl-Z, byte for byte what a batch
     // run of the same choices writes.
@@ -179,7 +192,7 @@ TEST(ChainRoad, WarningGoesThroughTheMessageViewer) {
     ASSERT_NE(messages.find("  CHECK THE KEYS OF EVERY TABLE BEFORE THE SCHEMA GOES OUT TO THE USERS, TWICE\r\n"),
               std::string::npos)
         << messages;
-    std::vector<std::string> lines = gifLines(sb.work / kMessageFile);
+    std::vector<std::string> lines = dosFileLines(sb.work / kMessageFile);
 
     // Mode 6: the form, and over it the choice of showing or printing; "1" shows.
     const std::string showChoice = "1  Show the messages on the screen";
@@ -227,6 +240,7 @@ TEST(ChainRoad, WarningGoesThroughTheMessageViewer) {
     EXPECT_FALSE(fs::exists(sb.work / kMessageFile));
     t.type("e");
     EXPECT_EQ(t.waitForExit(), 0) << t.screen().dump();
+    EXPECT_TRUE(t.terminalRestored()) << t.screen().dump();
     EXPECT_EQ(readFile(sb.proj / "WARN.TXT"), "table CUSTOMER\r\ntable ORDERS\r\ndone\r\n\x1a");
 }
 
@@ -264,6 +278,7 @@ TEST(ChainRoad, UserCommandRunsOnAClearedScreen) {
     ASSERT_TRUE(s.startsAt(5, 3, " Execute commands from a menu ")) << s.dump();
     t.type("e");
     EXPECT_EQ(t.waitForExit(), 0) << t.screen().dump();
+    EXPECT_TRUE(t.terminalRestored()) << t.screen().dump();
 }
 
 // The example's template of everything: its five questions answered in the terminal (the input
@@ -332,6 +347,7 @@ TEST(ChainRoad, ExampleQuestionsAnsweredInTheTerminal) {
     t.waitForAt(5, 3, " Generate your application by selecting a template ");
     t.type("e");
     EXPECT_EQ(t.waitForExit(), 0) << t.screen().dump();
+    EXPECT_TRUE(t.terminalRestored()) << t.screen().dump();
 
     const std::vector<std::string> written = {"PROG.C", "PROG.H", "SCHEMA.SQL", "DICT.TXT"};
     std::vector<std::string> inTerminal;

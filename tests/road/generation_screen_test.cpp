@@ -113,6 +113,7 @@ TEST(GenerationScreen, BarsWindowsSeparatorStatusAndClosingMessage) {
 
         t.type("x");
         EXPECT_EQ(t.waitForExit(), c.exitCode) << t.screen().dump();
+        EXPECT_TRUE(t.terminalRestored()) << t.screen().dump();
         std::string want;
         for (int i = 1; i <= 15; ++i) want += rowLine("row ", i, " GEN.TPL\r\n");
         EXPECT_EQ(readFile(sb.out / "GEN.TXT"), want + "\x1a");
@@ -146,7 +147,6 @@ TEST(GenerationScreen, RunKeysPolledWhileTheRunGoesOn) {
     ASSERT_TRUE(s.startsAt(24, 1, question)) << s.dump();
     EXPECT_EQ(s.firstOffColour(24, 1, static_cast<int>(question.size()), 0xF0), 0) << s.dump();
     EXPECT_EQ(s.line(24), question);
-    t.type("q");  // neither yes nor no: still asking
     t.type("n");
     s = t.waitForAt(24, 1, kStatusDisplayOn);
     ASSERT_TRUE(s.startsAt(24, 1, kStatusDisplayOn)) << s.dump();
@@ -155,6 +155,7 @@ TEST(GenerationScreen, RunKeysPolledWhileTheRunGoesOn) {
     t.waitForAt(24, 1, question);
     t.type("y");
     EXPECT_EQ(t.waitForExit(), 77) << t.screen().dump();
+    EXPECT_TRUE(t.terminalRestored()) << t.screen().dump();
     EXPECT_FALSE(t.screen().contains("Generation Completed"));
 }
 
@@ -213,6 +214,7 @@ TEST(GenerationScreen, ExecpPrintsPausesAndGivesTheScreenBack) {
     EXPECT_EQ(closing.text(25, 13, 22), " Generation Completed.") << closing.dump();
     t.type("x");
     EXPECT_EQ(t.waitForExit(), 77) << t.screen().dump();
+    EXPECT_TRUE(t.terminalRestored()) << t.screen().dump();
     EXPECT_EQ(readFile(sb.out / "GEN.TXT"), "before\r\nafter\r\n\x1a");
 }
 

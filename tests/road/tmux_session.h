@@ -225,7 +225,10 @@ public:
                            (info ? info->name() : "session");
         tmux_ = "tmux -u -f /dev/null -L " + shellQuote(name);
         fs::path script = dir / "pane.sh";
-        writeFile(script, body + "\necho \"EXIT=$?\"\nexec sleep 300\n");
+        writeFile(script, body +
+                              "\nrc=$?\n"
+                              "stty -a | grep -q -e '-icanon' -e '-echo ' && echo 'TERMINAL LEFT RAW'\n"
+                              "echo \"EXIT=$rc\"\nexec sleep 300\n");
         shellOutput(tmux_ + " kill-server");  // a server left by an earlier run that was killed
         shellOutput(tmux_ + " new-session -d -x 80 -y 25 -s road " + shellQuote("sh " + shellQuote(script.string())));
     }
@@ -266,6 +269,8 @@ public:
     PaneScreen waitForAt(int row, int col, const std::string& text) {
         return waitUntil([&](const PaneScreen& s) { return s.startsAt(row, col, text); });
     }
+    // After the program ended: the terminal's line mode and echo are back, the cursor is shown.
+    bool terminalRestored() { return !screen().contains("TERMINAL LEFT RAW") && cursor().visible; }
     // The exit code the script's program ended with, -1 when it did not end in time.
     int waitForExit() {
         PaneScreen s = waitFor("EXIT=");

@@ -3,4 +3,5 @@ not three
 xb
 after 2
 both end
+else branch
 
