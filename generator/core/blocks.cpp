@@ -33,6 +33,11 @@ ReaderMark passStartMark(GenRun& run, const TokenPlace& place) {
 }
 
 bool isFieldLoop(const LoopRecord* r) { return r && (r->kind == 'S' || r->kind == 'F'); }
+// IF depths are counted per template file: a loop opened by an including file says nothing about
+// the IFs of the include file that runs inside it.
+bool loopOfThisFile(const GenRun& run, const LoopRecord* r) {
+    return r->includeLevel == static_cast<int>(run.includes.size());
+}
 
 void needFieldRecord(GenRun& run, bool found) {
     if (!found && run.screens.compiled.handle != kNoHandle) fatalError(run, "  Maximum number of fields exceeded");
@@ -78,6 +83,7 @@ LoopRecord newLoop(GenRun& run, char kind, const TokenPlace& place) {
     r.pass = 1;
     r.ifDepthAtStart = run.depths.ifDepth;
     r.templatePath = run.templatePath;
+    r.includeLevel = static_cast<int>(run.includes.size());
     r.savedScreen = run.screens.current.index;
     r.savedField = run.currentField;
     r.condition = "TRUE?";
@@ -120,7 +126,8 @@ void elseDirective(GenRun& run, TokenPlace& place) {
     if (depth <= 0) fatalError(run, "  Unexpected ELSE - No matching IF");
     if (elseFlag(run, depth)) fatalError(run, "  Only one ELSE per IF allowed");
     const LoopRecord* top = topLoop(run);
-    if (isFieldLoop(top) && top->ifDepthAtStart >= depth) fatalError(run, "  Unexpected ELSE before ENDFOR");
+    if (isFieldLoop(top) && loopOfThisFile(run, top) && top->ifDepthAtStart >= depth)
+        fatalError(run, "  Unexpected ELSE before ENDFOR");
     elseFlag(run, depth) = 1;
     handRestToScanner(run, place);
     skipBranch(run, run.currentLine);
@@ -132,7 +139,8 @@ void endifDirective(GenRun& run) {
     elseFlag(run, depth) = 0;
     --depth;
     const LoopRecord* top = topLoop(run);
-    if (isFieldLoop(top) && top->ifDepthAtStart > depth) fatalError(run, "  Unexpected ENDIF - no closing ENDFOR");
+    if (isFieldLoop(top) && loopOfThisFile(run, top) && top->ifDepthAtStart > depth)
+        fatalError(run, "  Unexpected ENDIF - no closing ENDFOR");
 }
 
 void forEachDirective(GenRun& run, bool fields, std::string_view argument, TokenPlace& place) {

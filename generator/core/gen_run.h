@@ -72,6 +72,7 @@ struct LoopRecord {
     int savedScreen = 0;
     int savedField = 0;
     std::string templatePath;     // the file in which the loop began
+    int includeLevel = 0;         // include depth of that file: IF depths are counted per file
 };
 
 struct ForEachStack {

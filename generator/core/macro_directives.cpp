@@ -137,7 +137,10 @@ void getColorTextDirective(GenRun& run, std::string_view argument) {
     // The row and column macros: a value that is no number is overloaded with a 1.
     int position[2] = {1, 1};
     for (int k = 0; k < 2; ++k) {
-        const std::string value = *stringMacroValue(run.userMacros, names[k]);
+        // A reserved name could not be created (its warning is written): it counts as the 1 it
+        // would have been given.
+        const std::string* held = stringMacroValue(run.userMacros, names[k]);
+        const std::string value = held ? *held : "1";
         double v = 0;
         if (parseReal(value, v)) {
             position[k] = static_cast<int>(std::clamp(std::trunc(v), -100000.0, 100000.0));

@@ -44,6 +44,7 @@ void pushPlaceholder(GenRun& run, Scan& s, char kind) {
     LoopRecord r;
     r.kind = kind;
     r.ifDepthAtStart = s.skipLevel;
+    r.includeLevel = static_cast<int>(run.includes.size());
     pushLoop(run, r);
 }
 
@@ -56,7 +57,9 @@ void endScan(GenRun& run, Scan& s, std::size_t againLength) {
 
 void checkEndifAgainstLoop(GenRun& run, Scan& s) {
     LoopRecord* top = topLoop(run);
-    if (top && s.skipLevel < top->ifDepthAtStart) fatalSkipError(run, s.line, "  Unexpected ENDIF before an ENDFOR");
+    // IF depths are counted per file: a loop of an including file does not count here.
+    if (top && top->includeLevel == static_cast<int>(run.includes.size()) && s.skipLevel < top->ifDepthAtStart)
+        fatalSkipError(run, s.line, "  Unexpected ENDIF before an ENDFOR");
 }
 
 void actBranch(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::size_t afterLength) {

@@ -362,5 +362,37 @@ TEST(ChainRoad, ExampleQuestionsAnsweredInTheTerminal) {
         EXPECT_EQ(readFile(sb.proj / written[i]), inTerminal[i]) << written[i];
 }
 
+// Screen Editor: without a designer the chain says so on the terminal's own screen and waits for
+// Enter; with one it runs it in the project directory. Either way the menu comes back on its
+// first choice.
+TEST(ChainRoad, ScreenEditorChoice) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    for (bool designer : {false, true}) {
+        SCOPED_TRACE(designer ? "designer set" : "no designer");
+        ChainSandbox sb;
+        TmuxSession t(sb.scratch.root,
+                      sb.paneScript(designer ? "export VANTOR_DESIGNER='echo designed > DESIGNED.TXT'\n" : ""));
+        const std::string first = " Design a screen for your applications ";
+        PaneScreen s = t.waitForAt(5, 3, first);
+        ASSERT_TRUE(s.startsAt(5, 3, first)) << s.dump();
+        t.type("s");
+        if (!designer) {
+            s = t.waitFor("Press Enter to continue.");
+            ASSERT_TRUE(s.contains("Vantor: no screen designer is set.")) << s.dump();
+            t.keys("Enter");
+        }
+        // The menu is started afresh: wait for it to be drawn again after it has gone.
+        s = t.waitUntil([&](const PaneScreen& p) { return p.startsAt(5, 3, first) && !p.contains("Press Enter"); });
+        ASSERT_TRUE(s.startsAt(5, 3, first)) << s.dump();
+        if (designer) {
+            s = t.waitUntil([&](const PaneScreen&) { return fs::exists(sb.proj / "DESIGNED.TXT"); });
+            EXPECT_EQ(readFile(sb.proj / "DESIGNED.TXT"), "designed\n");
+        }
+        t.type("e");
+        EXPECT_EQ(t.waitForExit(), 0) << t.screen().dump();
+        EXPECT_TRUE(t.terminalRestored()) << t.screen().dump();
+    }
+}
+
 }  // namespace
 }  // namespace vantor::test

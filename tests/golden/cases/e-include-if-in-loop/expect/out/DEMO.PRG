@@ -1,0 +1,4 @@
+first CUST
+then ORDERS
+done
+
