@@ -55,6 +55,23 @@ void openWindow(Ui& ui, std::string_view argument) {
     WindowOptions options = parseWindowOptions(std::vector<std::string>(words.begin() + 1, words.end()));
     WindowLayout layout = managerWindowLayout(name, options);
 
+    std::vector<ManagerWindow>& stack = ui.manager.stack;
+    // A permanent window opened again (the menu sends its frame windows on every pass) takes the
+    // place of its earlier self: it and the windows opened on top of it are put away first, so
+    // that nothing of them shows around the new one and the stack does not grow without end.
+    // The cursor stays as the program has it.
+    if (options.perm) {
+        for (std::size_t i = stack.size(); i-- > 0;) {
+            if (!stack[i].perm || stack[i].name != name) continue;
+            while (stack.size() > i) {
+                ManagerWindow& top = stack.back();
+                restoreRegion(ui, top.left, top.top, top.width, top.height, top.saved.data());
+                stack.pop_back();
+            }
+            break;
+        }
+    }
+
     ManagerWindow win;
     win.name = name;
     win.left = layout.left;
@@ -63,10 +80,10 @@ void openWindow(Ui& ui, std::string_view argument) {
     win.height = layout.height;
     win.cursor = ui.m.cursor;
     win.closeOnKey = !options.nowait && !options.perm;
+    win.perm = options.perm;
     win.saved.assign(static_cast<std::size_t>(win.width) * win.height * 2, 0);
     saveRegion(ui, win.left, win.top, win.width, win.height, win.saved.data());
 
-    std::vector<ManagerWindow>& stack = ui.manager.stack;
     if (stack.size() >= kManagerStackLimit) stack.erase(stack.begin());
     stack.push_back(std::move(win));
     drawWindow(ui, layout);

@@ -20,6 +20,7 @@ struct ManagerWindow {
     // Opened without "nowait" or "perm": the window waits for the user, and the key that
     // readManagerKey brings closes it.
     bool closeOnKey = false;
+    bool perm = false;                // opened with "perm": opened again, it replaces itself
 };
 
 struct ScreenManager {

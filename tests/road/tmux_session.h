@@ -231,8 +231,14 @@ public:
                               "echo \"EXIT=$rc\"\nexec sleep 300\n");
         shellOutput(tmux_ + " kill-server");  // a server left by an earlier run that was killed
         shellOutput(tmux_ + " new-session -d -x 80 -y 25 -s road " + shellQuote("sh " + shellQuote(script.string())));
+        socket_ = shellOutput(tmux_ + " display-message -p '#{socket_path}'");
+        while (!socket_.empty() && socket_.back() == '\n') socket_.pop_back();
     }
-    ~TmuxSession() { shellOutput(tmux_ + " kill-server"); }
+    ~TmuxSession() {
+        shellOutput(tmux_ + " kill-server");
+        std::error_code ec;
+        if (!socket_.empty()) fs::remove(socket_, ec);  // the server leaves its socket behind
+    }
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -284,6 +290,7 @@ public:
 
 private:
     std::string tmux_;
+    std::string socket_;
 };
 
 // A scratch directory of the test, removed afterwards. Its name is short: the programs hold paths of

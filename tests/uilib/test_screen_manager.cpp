@@ -113,6 +113,24 @@ TEST(ScreenManager, WaitingWindowsCloseWithTheKeyTheyWaitedFor) {
     EXPECT_EQ(ui.manager.stack.size(), 1u);  // a permanent window stays
 }
 
+TEST(ScreenManager, PauseTakesAKeyWhenOneComesAndNeverEndsTheRun) {
+    auto m = openHeadlessMachine("q");
+    Ui ui(*m);
+    std::uint8_t start[kVideoBytes];
+    std::memcpy(start, m->video, kVideoBytes);
+    sendManagerCommand(ui, "~w=noerr/");
+    EXPECT_FALSE(sameScreen(*m, start));
+    pauseManagerKey(ui);  // takes "q" and closes the window waiting for it
+    EXPECT_TRUE(sameScreen(*m, start));
+    EXPECT_THROW(readKey(ui), ProgramExit);  // "q" is gone: the script is used up
+
+    // With no key to come the pause goes on at once, and the window goes away all the same.
+    sendManagerCommand(ui, "~w=noerr/");
+    pauseManagerKey(ui);
+    EXPECT_TRUE(sameScreen(*m, start));
+    EXPECT_TRUE(ui.manager.stack.empty());
+}
+
 TEST(ScreenManager, CommandTextsOfAnyShapeAreSafe) {
     Machine m;
     Ui ui(m);
@@ -141,10 +159,31 @@ TEST(ScreenManager, CommandTextsOfAnyShapeAreSafe) {
     EXPECT_EQ(ui.manager.stack[0].name, "noerr");
 }
 
-TEST(ScreenManager, PermanentWindowsPilingUpKeepTheStackBounded) {
+TEST(ScreenManager, PermanentWindowsOpenedAgainReplaceThemselves) {
     Machine m;
     Ui ui(m);
+    std::uint8_t blank[kVideoBytes];
+    std::memcpy(blank, m.video, sizeof blank);
     for (int i = 0; i < 200; ++i) sendManagerCommand(ui, "~w=horiz,perm,bor5/~w=welcome,perm/");
+    ASSERT_EQ(ui.manager.stack.size(), 2u);
+    std::uint8_t menuScreen[kVideoBytes];
+    std::memcpy(menuScreen, m.video, sizeof menuScreen);
+    // The command list's window, then the menu's frame again: nothing of the list is left.
+    sendManagerCommand(ui, "~w=execute,perm/");
+    sendManagerCommand(ui, "~w=horiz,perm,bor5/~w=welcome,perm/");
+    ASSERT_EQ(ui.manager.stack.size(), 2u);
+    EXPECT_EQ(ui.manager.stack[0].name, "horiz");
+    EXPECT_EQ(ui.manager.stack[1].name, "welcome");
+    EXPECT_EQ(std::memcmp(m.video, menuScreen, sizeof menuScreen), 0);
+    sendManagerCommand(ui, "~c=all/");
+    EXPECT_TRUE(ui.manager.stack.empty());
+    EXPECT_EQ(std::memcmp(m.video, blank, sizeof blank), 0);
+}
+
+TEST(ScreenManager, WindowsPilingUpKeepTheStackBounded) {
+    Machine m;
+    Ui ui(m);
+    for (int i = 0; i < 200; ++i) sendManagerCommand(ui, "~w=silent,nowait,row13/");
     EXPECT_EQ(ui.manager.stack.size(), kManagerStackLimit);
     sendManagerCommand(ui, "~c=all/");
     EXPECT_TRUE(ui.manager.stack.empty());
