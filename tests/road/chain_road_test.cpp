@@ -43,11 +43,11 @@ void fillFormAndGenerate(TmuxSession& t, const std::string& output, const std::s
     EXPECT_EQ(s.firstOffColour(2, 3, 8, 0x70), 0) << s.dump();
 
     t.type("p");
-    s = t.waitFor("Application name:");
-    ASSERT_TRUE(s.contains("Vantor V2.00 - Program Generator")) << s.dump();
     // The three directories default to the project directory the chain runs in.
     std::string shownDir = proj.string();
     shownDir.resize(50, ' ');  // the field's width
+    s = t.waitUntil([&](const PaneScreen& p) { return p.text(13, 28, 50) == shownDir; });
+    ASSERT_TRUE(s.contains("Vantor V2.00 - Program Generator")) << s.dump();
     for (int row : {5, 9, 13}) EXPECT_EQ(s.text(row, 28, 50), shownDir) << s.dump();
 
     // The cursor starts on the application name; Tab Tab passes the template directory, and so on.
@@ -87,7 +87,8 @@ std::vector<std::string> dosFileLines(const fs::path& file) {
 // The generator run again headless on the interface file the form left, in the project directory,
 // with the clock of the pane; keys is a key script, empty for a batch run (no keys at all).
 int headlessRun(const ChainSandbox& sb, const std::string& keys) {
-    std::string env = "env -u VANTOR_KEYS -u VANTOR_SCREEN_LOG VANTOR_CONSOLE=headless VANTOR_NOW='2026-03-04 05:06:07' ";
+    std::string env =
+        "env -u VANTOR_KEYS -u VANTOR_SCREEN_LOG VANTOR_CONSOLE=headless VANTOR_NOW='2026-03-04 05:06:07' ";
     if (!keys.empty()) {
         writeFile(sb.scratch.root / "keys.txt", keys);
         env += "VANTOR_KEYS=" + shellQuote((sb.scratch.root / "keys.txt").string()) + " ";
@@ -132,7 +133,9 @@ TEST(ChainRoad, MenuFormGeneratorAfterRunFormAndExit) {
     // Nothing went to the message file: the selector comes back in mode 7 with the previous
     // choices, both temporary files deleted unseen.
     t.type("x");
-    s = t.waitFor("Application name: SCHEMA.SQL");
+    s = t.waitUntil([](const PaneScreen& p) {
+        return p.startsAt(15, 29, "ORDLINE") && p.contains("Application name: SCHEMA.SQL");
+    });
     ASSERT_TRUE(s.contains("Application name: SCHEMA.SQL")) << s.dump();
     EXPECT_EQ(s.text(15, 5, 8), "CUSTOMER") << s.dump();
     EXPECT_EQ(s.text(15, 29, 7), "ORDLINE") << s.dump();
@@ -176,9 +179,10 @@ std::string shownMessage(const std::string& line) { return line.size() > 76 ? li
 TEST(ChainRoad, WarningGoesThroughTheMessageViewer) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     ChainSandbox sb;
-    writeFile(sb.proj / "WARN.TPL", dosLines({"<<BEGIN>>", "<<FOR EACH SCR>>", "table {{SCRNAME}}", "<<ENDFOR>>",
-                                              "<<WARNING  Check the keys of every table before the schema goes out to the users, twice>>",
-                                              "done"}));
+    writeFile(sb.proj / "WARN.TPL",
+              dosLines({"<<BEGIN>>", "<<FOR EACH SCR>>", "table {{SCRNAME}}", "<<ENDFOR>>",
+                        "<<WARNING  Check the keys of every table before the schema goes out to the users, twice>>",
+                        "done"}));
     TmuxSession t(sb.scratch.root, sb.paneScript());
     fillFormAndGenerate(t, "warn.txt", "warn.tpl", {"customer", "orders"}, sb.proj);
     if (HasFatalFailure()) return;
@@ -216,13 +220,16 @@ TEST(ChainRoad, WarningGoesThroughTheMessageViewer) {
         std::string inside = " " + want;
         inside.resize(78, ' ');
         EXPECT_EQ(s.text(row, 2, 78), inside) << "row " << row << "\n" << s.dump();
-        EXPECT_EQ(s.firstOffColour(row, 3, static_cast<int>(want.size()), 0x0B), 0) << "row " << row << "\n" << s.dump();
+        EXPECT_EQ(s.firstOffColour(row, 3, static_cast<int>(want.size()), 0x0B), 0) << "row " << row << "\n"
+                                                                                    << s.dump();
     }
     EXPECT_FALSE(fs::exists(sb.work / kScreenFile));
 
     // A key: the form as it was. F8 and "2" print the messages, whole lines with CR LF.
     t.type("x");
-    s = t.waitUntil([](const PaneScreen& p) { return !p.contains("Generator warning and error messages"); });
+    s = t.waitUntil([](const PaneScreen& p) {
+        return !p.contains("Generator warning and error messages") && p.startsAt(15, 17, "ORDERS");
+    });
     EXPECT_EQ(s.text(12, 3, 28), "3) Enter the screens to use.") << s.dump();
     EXPECT_TRUE(s.contains("Application name: WARN.TXT")) << s.dump();
     t.keys("F8");

@@ -60,6 +60,19 @@ struct ClosingCase {
     int exitCode;
 };
 
+// A window that has scrolled: "row NN" + suffix for NN from first to 15 on its rows from top on, in
+// the attribute's colours, and its bottom row (the cursor's) blank.
+void expectWindow(const PaneScreen& s, int top, int bottom, int first, const char* suffix, std::uint8_t attr) {
+    for (int i = first; i <= 15; ++i) {
+        int row = top + i - first;
+        std::string want = rowLine("row ", i, suffix);
+        EXPECT_EQ(s.line(row), want) << "row " << row << "\n" << s.dump();
+        EXPECT_EQ(s.firstOffColour(row, 1, static_cast<int>(want.size()), attr), 0) << "row " << row;
+    }
+    EXPECT_EQ(top + 15 - first + 1, bottom);
+    EXPECT_EQ(s.line(bottom), "") << s.dump();
+}
+
 TEST(GenerationScreen, BarsWindowsSeparatorStatusAndClosingMessage) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     const std::vector<ClosingCase> cases = {
@@ -87,25 +100,13 @@ TEST(GenerationScreen, BarsWindowsSeparatorStatusAndClosingMessage) {
         EXPECT_EQ(s.firstOffColour(23, 1, 80, 0x70), 0) << s.dump();
 
         // Template window, rows 2 to 10 in yellow: the last eight lines read, the cursor's row blank.
-        for (int i = 8; i <= 15; ++i) {
-            int row = 2 + i - 8;
-            std::string want = rowLine("row ", i, " {{TPLNAME}}");
-            EXPECT_EQ(s.line(row), want) << "row " << row << "\n" << s.dump();
-            EXPECT_EQ(s.firstOffColour(row, 1, static_cast<int>(want.size()), 0x0E), 0) << "row " << row;
-        }
-        EXPECT_EQ(s.line(10), "");
+        expectWindow(s, 2, 10, 8, " {{TPLNAME}}", 0x0E);
 
         EXPECT_EQ(s.text(11), repeated("\u2550", 80));
         EXPECT_EQ(s.firstOffColour(11, 1, 80, 0x07), 0) << s.dump();
 
         // Output window, rows 12 to 22 in light cyan: the last ten lines written.
-        for (int i = 6; i <= 15; ++i) {
-            int row = 12 + i - 6;
-            std::string want = rowLine("row ", i, " GEN.TPL");
-            EXPECT_EQ(s.line(row), want) << "row " << row << "\n" << s.dump();
-            EXPECT_EQ(s.firstOffColour(row, 1, static_cast<int>(want.size()), 0x0B), 0) << "row " << row;
-        }
-        EXPECT_EQ(s.line(22), "");
+        expectWindow(s, 12, 22, 6, " GEN.TPL", 0x0B);
 
         EXPECT_EQ(s.text(24, 1, 78), kStatusDisplayOn);
         EXPECT_EQ(s.firstOffColour(24, 1, 78, 0x0F), 0) << s.dump();
@@ -127,8 +128,7 @@ TEST(GenerationScreen, RunKeysPolledWhileTheRunGoesOn) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     GeneratorSandbox sb({"<<BEGIN>>", "<<SET I=1>>", "<<REPEAT>>", "<<SET I=1>>", "<<UNTIL I=2>>"});
     TmuxSession t(sb.scratch.root, sb.paneScript());
-    const std::string displayOff =
-        "Generate Mode:   F1=Info,   F2=Single step mode,   F3=Display ON ,   F10=Abort";
+    const std::string displayOff = "Generate Mode:   F1=Info,   F2=Single step mode,   F3=Display ON ,   F10=Abort";
     PaneScreen s = t.waitFor("<<UNTIL I=2>>");
     ASSERT_TRUE(s.startsAt(24, 1, kStatusDisplayOn)) << s.dump();
 
@@ -163,7 +163,10 @@ TEST(GenerationScreen, RunKeysPolledWhileTheRunGoesOn) {
 // screen of that moment with the EXECP line added to the template window.
 TEST(GenerationScreen, ExecpPrintsPausesAndGivesTheScreenBack) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    const std::string execLine = "<<EXECP printf 'hello from the child\\n'>>";
+    // The child prints, turns the terminal's echo off and is killed by a signal: none of that may
+    // keep the run or the terminal from coming back.
+    const std::string command = "printf 'hello from the child\\n'; stty -echo; kill -9 $$";
+    const std::string execLine = "<<EXECP " + command + ">>";
     GeneratorSandbox sb({"<<BEGIN>>", "before", "<<STEP>>", execLine, "<<NOSTEP>>", "after"});
     // The terminal's own screen is not empty: the command must still be shown on a cleared one.
     TmuxSession t(sb.scratch.root, sb.paneScript("echo 'a line of the shell'; echo 'and another'\n"));
@@ -178,33 +181,37 @@ TEST(GenerationScreen, ExecpPrintsPausesAndGivesTheScreenBack) {
     PaneScreen during = t.waitFor(pause);
     ASSERT_TRUE(during.contains(pause)) << during.dump();
     // The screen cleared in green, the command, the child's own output, then the pause text.
-    EXPECT_EQ(during.line(1), "EXECP printf 'hello from the child\\n'") << during.dump();
+    EXPECT_EQ(during.line(1), "EXECP " + command) << during.dump();
     EXPECT_EQ(during.line(2), "hello from the child") << during.dump();
     EXPECT_EQ(during.line(3), pause) << during.dump();
     for (int row = 4; row <= 25; ++row) EXPECT_EQ(during.line(row), "") << during.dump();
-    EXPECT_EQ(during.firstOffColour(1, 1, 37, 0x02), 0) << during.dump();
+    EXPECT_EQ(during.firstOffColour(1, 1, 6 + static_cast<int>(command.size()), 0x02), 0) << during.dump();
 
-    t.type("x");
-    PaneScreen after = t.waitForAt(1, 1, "Template: ");
-    ASSERT_EQ(after.text(1, 1, 10), "Template: ") << after.dump();
+    // Back: the saved screen, with the EXECP line in the template window (the first blank row).
+    // The reader's progress bar on row 25 has moved on by the EXECP line: only its label and its
+    // length are the same.
     int execRow = 0;
-    for (int row = 2; row <= 10; ++row)
-        if (after.line(row) == execLine) execRow = row;
-    ASSERT_NE(execRow, 0) << "the EXECP line in the template window\n" << after.dump();
-    EXPECT_EQ(before.line(execRow), "");
-    for (int row = 1; row <= 25; ++row) {
-        if (row == execRow) continue;
-        for (int col = 1; col <= 80; ++col) {
-            const TermCell &a = after.at(row, col), &b = before.at(row, col);
-            if (a.ch != b.ch || a.fg != b.fg || a.bg != b.bg || a.blink != b.blink) {
-                ADD_FAILURE() << "cell " << col << "," << row << " differs\nbefore:\n"
-                              << before.dump() << "after:\n"
-                              << after.dump();
-                col = 81;
-                row = 26;
+    for (int row = 10; row >= 2; --row)
+        if (before.line(row).empty()) execRow = row;
+    ASSERT_NE(execRow, 0) << before.dump();
+    // The first cell that differs from what must come back, "" when none does.
+    auto difference = [&](const PaneScreen& p) -> std::string {
+        if (p.line(execRow) != execLine) return "row " + std::to_string(execRow) + ": " + p.line(execRow);
+        if (p.text(25, 1, 25) != before.text(25, 1, 25) || p.line(25).size() != before.line(25).size())
+            return "row 25: " + p.line(25);
+        for (int row = 1; row <= 24; ++row) {
+            if (row == execRow) continue;
+            for (int col = 1; col <= 80; ++col) {
+                const TermCell &a = p.at(row, col), &b = before.at(row, col);
+                if (a.ch != b.ch || a.fg != b.fg || a.bg != b.bg || a.blink != b.blink)
+                    return "cell " + std::to_string(col) + "," + std::to_string(row);
             }
         }
-    }
+        return "";
+    };
+    t.type("x");
+    PaneScreen after = t.waitUntil([&](const PaneScreen& p) { return difference(p).empty(); });
+    EXPECT_EQ(difference(after), "") << "before:\n" << before.dump() << "after:\n" << after.dump();
     EXPECT_EQ(after.firstOffColour(execRow, 1, static_cast<int>(execLine.size()), 0x0E), 0) << after.dump();
     EXPECT_FALSE(t.cursor().visible);
 

@@ -221,8 +221,8 @@ public:
     // own; when it ends, "EXIT=<code>" is shown and the pane stays until the server is killed.
     TmuxSession(const fs::path& dir, const std::string& body) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("vantor-road-") + std::to_string(::getpid()) + "-" +
-                           (info ? info->name() : "session");
+        std::string name =
+            std::string("vantor-road-") + std::to_string(::getpid()) + "-" + (info ? info->name() : "session");
         tmux_ = "tmux -u -f /dev/null -L " + shellQuote(name);
         fs::path script = dir / "pane.sh";
         writeFile(script, body +

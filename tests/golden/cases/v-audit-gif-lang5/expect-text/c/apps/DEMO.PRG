@@ -1,0 +1,6 @@
+3 5 [C:\\APPS\\] [DEMO.PRG] [DEMO] [PRG]
+[C:\\TPL\\] [MAIN.TPL] [C:\\WORK\\]
+[SCR1] 1
+[  LEAD] 2
+[ABCDEFGHIJKLMNO] 3
+
