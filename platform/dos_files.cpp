@@ -33,15 +33,18 @@ int openHost(std::string_view path, int flags, DosHandle& h) {
     if (int err = hostPath(path, host)) return err;
     int fd;
     do {
-        fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+        // Not blocking: a FIFO named as a template or screen file would wait for a writer for ever.
+        fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return openError(host, errno);
-    // POSIX opens a directory for reading; DOS refuses it.
+    // POSIX opens directories, FIFOs and sockets too; DOS files are none of these.
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
         ::close(fd);
         return doserr::AccessDenied;
     }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     h = fd;
     return 0;
 }

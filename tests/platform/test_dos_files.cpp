@@ -59,6 +59,21 @@ TEST(DosFiles, OpenErrorsCarryDosNumbers) {
     EXPECT_TRUE(std::filesystem::is_directory(t / "Work/Sub"));
 }
 
+TEST(DosFiles, AFifoIsRefusedInsteadOfWaitingForAWriter) {
+    TempDir t;
+    std::string fifo = t.path() + "/PIPE.TPL";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    DosHandle h = kNoHandle;
+    EXPECT_EQ(dosOpenRead(fifo, h), 5);
+    EXPECT_EQ(h, kNoHandle);
+    EXPECT_EQ(dosCreate(fifo, h), 5);
+    // Devices still open and work as before (the disk-full check writes to one).
+    EXPECT_EQ(dosOpenReadWrite("/dev/null", h), 0);
+    char c = 'x';
+    EXPECT_EQ(dosWrite(h, &c, 1), 0);
+    dosClose(h);
+}
+
 TEST(DosFiles, HandlesReadWriteSeekAndTruncate) {
     TempDir t;
     ScopedEnv c("VANTOR_DRIVE_C", t.path());
