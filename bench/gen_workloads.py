@@ -10,6 +10,7 @@ reports wall time and peak memory:
   include  20,000 INCLUDEs of a 4-line partial with one macro
 
 Usage: bench/gen_workloads.py [path/to/generator] [workload ...]   (default build/bin/generator)
+The same workloads side by side with the peer engines: bench/run_bench.py (make bench).
 """
 import os
 import pathlib
@@ -94,11 +95,18 @@ def setup(root: pathlib.Path, name: str):
 
 
 def timed(argv, env, cwd, stdout=subprocess.DEVNULL):
-    start = time.perf_counter()
-    p = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(p.pid, 0)
-    wall = time.perf_counter() - start
-    return wall, usage.ru_maxrss / 1024.0, os.waitstatus_to_exitcode(status)
+    # The peak comes from /usr/bin/time: a child forked from this Python process would count the
+    # parent's pages it started with.
+    with tempfile.NamedTemporaryFile("r", suffix=".peak") as peak:
+        start = time.perf_counter()
+        p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name] + argv, env=env, cwd=cwd,
+                           stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL)
+        wall = time.perf_counter() - start
+        try:
+            kib = float(peak.read().split()[-1])
+        except (ValueError, IndexError):
+            kib = 0.0
+    return wall, kib / 1024.0, p.returncode
 
 
 def main():
@@ -116,11 +124,10 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vantor-bench-") as tmp:
         for name in names:
             root = pathlib.Path(tmp) / name
-            # Built by a child: a child's peak memory starts from its parent's at fork, so the parent
-            # stays small.
             subprocess.run([sys.executable, __file__, "--setup", str(root), name], check=True)
             walls, peak, code = [], 0.0, None
             for _ in range(RUNS):
+                (root / "out" / "OUT.TXT").unlink(missing_ok=True)
                 w, mem, code = timed([str(gen), "/bin/sh", str(root / "work")], env, str(root))
                 walls.append(w)
                 peak = max(peak, mem)

@@ -95,8 +95,8 @@ def _m4_nested(d, out, n):
 
 
 def _m4_include(d, out, n):
-    (d / "part.m4").write_text(lf([f"partial for SCRTOTAL screens"] + PARTIAL_TAIL))
-    tpl = f"m4_define(`SCRTOTAL', `{INCLUDE_SCRTOTAL}')m4_dnl\n" + f"m4_include(`part.m4')m4_dnl\n" * wl.INCLUDES
+    (d / "part.m4").write_text(lf(["partial for SCRTOTAL screens"] + PARTIAL_TAIL))
+    tpl = f"m4_define(`SCRTOTAL', `{INCLUDE_SCRTOTAL}')m4_dnl\n" + "m4_include(`part.m4')m4_dnl\n" * wl.INCLUDES
     (d / "include.m4").write_text(tpl)
     return ["m4", "-P", "-I", str(d), str(d / "include.m4")], out, out
 

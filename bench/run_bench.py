@@ -302,7 +302,7 @@ def machine():
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", default="build-bench/bin")
+    ap.add_argument("--bin", default=str(pathlib.Path(__file__).resolve().parent.parent / "build-bench" / "bin"))
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--results", default=None, help="also write the report (Markdown) to this file")
     ap.add_argument("--no-tmux", action="store_true")

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <unordered_set>
 #include <vector>
 
 #include "generator/screendata/attribute_file.h"
@@ -270,22 +271,22 @@ void linkChain(Preparation& p, const std::vector<long>& order, CompiledHeader& h
 }
 
 // The second pass: one first-time mark per variable (database file and base name, any case),
-// and the FIRSTTIME? and ARRAY? summaries of the screens.
+// and the FIRSTTIME? and ARRAY? summaries of the screens. The chain is ordered with case, so
+// keys that differ only in case need not be neighbours ("    1NAME", "    1Phone", "    1name"):
+// a key counts as new only when no earlier record of the chain had it, not merely the one before.
 void markFirstOccurrences(Preparation& p, const std::vector<long>& order) {
     std::vector<std::uint8_t> counts(std::size_t(p.n) + 1, 0), first(std::size_t(p.n) + 1, 0),
         array(std::size_t(p.n) + 1, 0);
     for (int s = 1; s <= p.n; ++s) counts[std::size_t(s)] = p.record(s)[26];
-    std::string previous = upperCase(chainKey(0, "", 0));
+    std::unordered_set<std::string> seen{upperCase(chainKey(0, "", 0))};
     for (long rec : order) {
         int s = screenOfRecord(rec, p.n, counts.data());
         std::uint8_t* r = p.record(rec);
-        std::string key = upperCase(p.keys[std::size_t(rec - p.n - 1)]);
-        r[0] = key != previous ? 1 : 0;
+        r[0] = seen.insert(upperCase(p.keys[std::size_t(rec - p.n - 1)])).second ? 1 : 0;
         if (s > 0) {
             if (r[0] == 1) first[std::size_t(s)] = 1;
             if (r[119] < std::min<std::uint8_t>(r[17], 16)) array[std::size_t(s)] = 1;
         }
-        previous = key;
     }
     for (int s = 1; s <= p.n; ++s) {
         p.record(s)[sflag::FirstTime - 1] = first[std::size_t(s)];

@@ -33,9 +33,60 @@ struct ChainSandbox {
     }
 };
 
-// From the menu's first choice: P, then the form filled by typing and F9.
+// A pick list of 3 rows of 5 names of 12 at column 4: name k stands on row firstRow + k div 5 from
+// column 6 + 14 × (k mod 5). The index of the name, -1 when it is not shown.
+int pickListIndex(const PaneScreen& s, int firstRow, const std::string& name) {
+    for (int k = 0; k < 15; ++k)
+        if (s.startsAt(firstRow + k / 5, 6 + 14 * (k % 5), name + " ")) return k;
+    return -1;
+}
+
+// Moves to the name with Right or Left (the list is in the directory's order, not sorted), sees it
+// highlighted, and picks it with Enter. With a header given, F1 first shows the template's header
+// lines and F1 again turns the view off.
+void pickName(TmuxSession& t, int firstRow, const std::string& name, const std::string& header = "") {
+    // The current name is the one highlighted (from the blank left of it); a list that stays up for
+    // the next pick keeps it. -1 unless exactly one is.
+    auto currentName = [&](const PaneScreen& p) {
+        int current = -1, count = 0;
+        for (int i = 0; i < 15; ++i) {
+            if (p.at(firstRow + i / 5, 5 + 14 * (i % 5)).bg == coloursOf(0x70).bg) {
+                current = i;
+                ++count;
+            }
+        }
+        return count == 1 ? current : -1;
+    };
+    PaneScreen s =
+        t.waitUntil([&](const PaneScreen& p) { return pickListIndex(p, firstRow, name) >= 0 && currentName(p) >= 0; });
+    int k = pickListIndex(s, firstRow, name);
+    ASSERT_GE(k, 0) << name << "\n" << s.dump();
+    int current = currentName(s);
+    ASSERT_GE(current, 0) << s.dump();
+    for (int i = current; i < k; ++i) t.keys("Right");
+    for (int i = k; i < current; ++i) t.keys("Left");
+    int row = firstRow + k / 5, col = 6 + 14 * (k % 5);
+    s = t.waitUntil([&](const PaneScreen& p) { return p.at(row, col).bg == coloursOf(0x70).bg; });
+    EXPECT_EQ(s.firstOffColour(row, col - 1, static_cast<int>(name.size()) + 2, 0x70), 0) << name << "\n" << s.dump();
+    if (!header.empty()) {
+        t.keys("F1");
+        s = t.waitFor(header);
+        EXPECT_TRUE(s.contains(header)) << s.dump();
+        EXPECT_TRUE(s.contains(" F1 View Off. ")) << s.dump();
+        t.keys("F1");
+        s = t.waitFor(" F1 View, Esc to exit ");
+        EXPECT_TRUE(s.startsAt(row, col, name + " ")) << s.dump();
+    }
+    t.keys("Enter");
+}
+
+enum class FormEntry { Typed, Picked };
+
+// From the menu's first choice: P, then the form filled and F9. The template and the screens are
+// typed, or picked from the F2 lists (the template after a look at its header with F1).
 void fillFormAndGenerate(TmuxSession& t, const std::string& output, const std::string& tpl,
-                         const std::vector<std::string>& screens, const fs::path& proj) {
+                         const std::vector<std::string>& screens, const fs::path& proj,
+                         FormEntry entry = FormEntry::Typed, const std::string& description = "") {
     PaneScreen s = t.waitForAt(5, 3, " Design a screen for your applications ");
     ASSERT_TRUE(s.startsAt(5, 3, " Design a screen for your applications ")) << s.dump();
     EXPECT_EQ(s.firstOffColour(5, 3, 75, 0x70), 0) << s.dump();
@@ -53,11 +104,34 @@ void fillFormAndGenerate(TmuxSession& t, const std::string& output, const std::s
     // The cursor starts on the application name; Tab Tab passes the template directory, and so on.
     t.type(output);
     t.keys("Tab Tab");
-    t.type(tpl);
-    t.keys("Tab Tab");
-    for (const auto& name : screens) {
-        t.type(name);
-        t.keys("Tab");
+    if (entry == FormEntry::Typed) {
+        t.type(tpl);
+        t.keys("Tab Tab");
+        for (const auto& name : screens) {
+            t.type(name);
+            t.keys("Tab");
+        }
+    } else {
+        // The template list lies over rows 12 to 16; F1 shows the header of the current name.
+        t.keys("F2");
+        pickName(t, 13, upper(tpl), "DESCRIPTION: " + description);
+        if (::testing::Test::HasFatalFailure()) return;
+        // The cursor goes on to the first slot; the screen list stays up for one pick after another,
+        // the triangle left of the slot being filled.
+        s = t.waitForAt(10, 28, upper(tpl) + " ");
+        ASSERT_TRUE(s.startsAt(10, 28, upper(tpl) + " ")) << s.dump();
+        t.keys("F2");
+        for (std::size_t n = 0; n < screens.size(); ++n) {
+            int triangleCol = 4 + static_cast<int>(n) * 12;
+            s = t.waitForAt(15, triangleCol, "\u25BA");
+            ASSERT_TRUE(s.startsAt(15, triangleCol, "\u25BA")) << s.dump();
+            pickName(t, 7, upper(screens[n]) + ".SCR");
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+        t.waitForAt(15, 4 + static_cast<int>(screens.size()) * 12, "\u25BA");
+        t.keys("Escape");
+        s = t.waitFor("F9 Generate");
+        ASSERT_TRUE(s.contains("F9 Generate")) << s.dump();
     }
     std::string lastSlot = upper(screens.back());
     int lastCol = 5 + (static_cast<int>(screens.size()) - 1) * 12;
@@ -180,11 +254,13 @@ TEST(ChainRoad, WarningGoesThroughTheMessageViewer) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     ChainSandbox sb;
     writeFile(sb.proj / "WARN.TPL",
-              dosLines({"<<BEGIN>>", "<<FOR EACH SCR>>", "table {{SCRNAME}}", "<<ENDFOR>>",
+              dosLines({"<<LANGUAGE Plain text>>", "<<DESCRIPTION A warning on the road>>", "<<BEGIN>>",
+                        "<<FOR EACH SCR>>", "table {{SCRNAME}}", "<<ENDFOR>>",
                         "<<WARNING  Check the keys of every table before the schema goes out to the users, twice>>",
                         "done"}));
     TmuxSession t(sb.scratch.root, sb.paneScript());
-    fillFormAndGenerate(t, "warn.txt", "warn.tpl", {"customer", "orders"}, sb.proj);
+    fillFormAndGenerate(t, "warn.txt", "warn.tpl", {"customer", "orders"}, sb.proj, FormEntry::Picked,
+                        "A warning on the road");
     if (HasFatalFailure()) return;
 
     const std::string done = " Generation Completed Abnormally.  Press Any Key to Continue. ";
