@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/headless.h"
 #include "platform/terminal.h"
@@ -34,18 +32,23 @@ bool envIs(const char* name, const char* value) {
 }
 
 bool readWholeFile(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    // stdio rather than a stream: a directory opens like a file but fails to read, and only
+    // ferror tells that apart from an empty script.
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
         error = "cannot read key script " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read key script " + path;
+    text.clear();
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+    int readError = std::ferror(in) ? errno : 0;
+    std::fclose(in);
+    if (readError != 0) {
+        error = "cannot read key script " + path + ": " + std::strerror(readError);
         return false;
     }
-    text = all.str();
     return true;
 }
 

@@ -36,6 +36,20 @@ namespace {
     _exit(127);
 }
 
+// A start that failed, as DOS numbers it; errors DOS has no number of keep their own value.
+int startError(int err) {
+    switch (err) {
+        case ENOENT: return doserr::FileNotFound;
+        case ENOTDIR: return doserr::PathNotFound;
+        case EMFILE: return doserr::TooManyOpenFiles;
+        case EACCES: return doserr::AccessDenied;
+        case ENOMEM:
+        case E2BIG: return doserr::InsufficientMemory;
+        case ENOEXEC: return doserr::InvalidFormat;
+        default: return err;
+    }
+}
+
 ProgramResult failed(int dosError) {
     ProgramResult r;
     r.dosError = dosError;
@@ -56,7 +70,7 @@ ProgramResult waitForChild(pid_t pid, int errorPipe) {
     do {
         w = waitpid(pid, &status, 0);
     } while (w < 0 && errno == EINTR);
-    if (got == static_cast<ssize_t>(sizeof execErr)) return failed(dosErrorFromErrno(execErr));
+    if (got == static_cast<ssize_t>(sizeof execErr)) return failed(startError(execErr));
     if (w < 0) return r;  // reaped elsewhere (SIGCHLD ignored): it ran, its status is lost
     if (WIFEXITED(status)) {
         r.exitStatus = WEXITSTATUS(status);
@@ -81,7 +95,7 @@ ProgramResult spawnAndWait(const std::string& program, const std::vector<std::st
     bool searchPath = program.find('/') == std::string::npos;
 
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return failed(dosErrorFromErrno(errno));
+    if (pipe2(fds, O_CLOEXEC) != 0) return failed(startError(errno));
     // Like system(): the keyboard's interrupt belongs to the child while it runs.
     struct sigaction ignore{}, oldInt{}, oldQuit{};
     ignore.sa_handler = SIG_IGN;
@@ -95,7 +109,7 @@ ProgramResult spawnAndWait(const std::string& program, const std::vector<std::st
     if (pid < 0) {
         // Out of processes is a shortage of memory to DOS (EAGAIN would read as "invalid format").
         int err = errno;
-        r = failed(err == EAGAIN ? doserr::InsufficientMemory : dosErrorFromErrno(err));
+        r = failed(err == EAGAIN ? doserr::InsufficientMemory : startError(err));
         close(fds[0]);
         close(fds[1]);
     } else {

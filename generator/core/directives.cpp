@@ -209,8 +209,9 @@ void fixedTokenDirective(GenRun& run, int code, TokenPlace& place) {
         if (!run.singleStep && !run.displayOff) switchDisplayOff(run);
         break;
     case 67:
+        // Unlike NOLIST, LIST acts even when the display is on: status line, window and cursor.
         syncGenerationScreen(run);
-        if (run.displayOff) switchDisplayOn(run);
+        switchDisplayOn(run);
         break;
     default: break;  // FOR EACH forms come as keywords; "<<IF" alone is no whole token
     }

@@ -145,6 +145,7 @@ int runGenerator(GenRun& run, const std::vector<std::string>& args) {
     if (readInterfaceFile(run.workDir, run.gif) != InterfaceRead::Done) {
         // A foreign marker names no template either: reported as an unreadable file.
         writeInterfaceErrorFile(run.workDir);
+        if (run.m.batch) std::fputs("< Fatal error >\n  Error reading file VNTRC.GIF\n", stderr);
         run.messageStage = MessageStage::Appending;
         fatalStop(run);
     }

@@ -3,6 +3,7 @@
 // pauses and gives the generation screen back exactly as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,23 @@ TEST(GenerationScreen, RunKeysPolledWhileTheRunGoesOn) {
     t.keys("F3");
     s = t.waitForAt(24, 1, kStatusDisplayOn);
     ASSERT_TRUE(s.startsAt(24, 1, kStatusDisplayOn)) << s.dump();
+
+    // F1: the information window over the run, its figures in white at column 50 (IF, FOR and
+    // REPEAT depths, the loop's pass) and the screen name at column 43 (none: blanks). A key closes
+    // it and the run goes on.
+    t.keys("F1");
+    s = t.waitFor("Press any key to continue");
+    ASSERT_TRUE(s.contains("Press any key to continue")) << s.dump();
+    EXPECT_EQ(s.text(9, 50, 2), "0 ") << s.dump();
+    EXPECT_EQ(s.text(11, 50, 2), "0 ") << s.dump();
+    EXPECT_EQ(s.text(12, 50, 2), "1 ") << s.dump();
+    EXPECT_GT(std::atoi(s.text(13, 50, 6).c_str()), 0) << s.dump();
+    EXPECT_EQ(s.firstOffColour(12, 50, 1, 0x0F), 0) << s.dump();
+    EXPECT_EQ(s.text(15, 43, 8), "        ") << s.dump();
+    t.type("x");
+    s = t.waitUntil([](const PaneScreen& p) { return !p.contains("Press any key to continue"); });
+    EXPECT_TRUE(s.startsAt(24, 1, kStatusDisplayOn)) << s.dump();
+    EXPECT_EQ(s.text(11), repeated("\u2550", 80)) << s.dump();  // the window's place put back
 
     // The question in black on light grey, blinking (attribute F0h), the rest of the row blank.
     const std::string question = "STOP.  Are you sure?(y/n)";

@@ -225,7 +225,10 @@ public:
             std::string("vantor-road-") + std::to_string(::getpid()) + "-" + (info ? info->name() : "session");
         tmux_ = "tmux -u -f /dev/null -L " + shellQuote(name);
         fs::path script = dir / "pane.sh";
-        writeFile(script, body +
+        // A test that dies before it ends the program (killed, or stuck in a wait) must not leave
+        // it waiting for keys, or a run that only a key stops, for ever: after two minutes the
+        // whole pane goes, which ends the server too.
+        writeFile(script, "(sleep 120; kill -TERM 0) &\n" + body +
                               "\nrc=$?\n"
                               "stty -a | grep -q -e '-icanon' -e '-echo ' && echo 'TERMINAL LEFT RAW'\n"
                               "echo \"EXIT=$rc\"\nexec sleep 300\n");

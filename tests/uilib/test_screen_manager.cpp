@@ -42,8 +42,6 @@ TEST(ScreenManager, NestedWindowsComeOffInOrderAndAllRestoresEverything) {
 
     sendManagerCommand(ui, "~c=last/");
     EXPECT_TRUE(sameScreen(m, withInfo));
-    EXPECT_EQ(m.cursor.col, 30);
-    EXPECT_EQ(m.cursor.row, 2);
 
     sendManagerCommand(ui, "~w=silent,nowait,row13/");
     sendManagerCommand(ui, "~w=diskfull,nowait/");
@@ -52,9 +50,11 @@ TEST(ScreenManager, NestedWindowsComeOffInOrderAndAllRestoresEverything) {
     sendManagerCommand(ui, "~c=all/");
     EXPECT_TRUE(ui.manager.stack.empty());
     EXPECT_TRUE(sameScreen(m, start));
-    EXPECT_EQ(m.cursor.col, 7);
-    EXPECT_EQ(m.cursor.row, 8);
-    EXPECT_TRUE(m.cursor.visible());
+    // The cursor is left as the program set it last (hidden at 1,1), not as it was when the
+    // windows opened.
+    EXPECT_EQ(m.cursor.col, 1);
+    EXPECT_EQ(m.cursor.row, 1);
+    EXPECT_FALSE(m.cursor.visible());
 
     sendManagerCommand(ui, "~c=last/");  // nothing open: nothing happens
     EXPECT_TRUE(sameScreen(m, start));
