@@ -1,4 +1,5 @@
 #include "fuzz/fuzz_support.h"
+#include "platform/dos_files.h"
 
 #include <unistd.h>
 
@@ -68,6 +69,7 @@ bool isNameChar(char c) {
 const std::string& treeRoot() { return tree().root; }
 
 TreeVisit::~TreeVisit() {
+    confineHostPaths("");
     if (chdir(tree().home.c_str()) != 0) checkFailed("chdir", tree().home);
 }
 
@@ -78,6 +80,9 @@ TreeVisit enterTree() {
     for (const char* d : {"work", "tpl", "scr", "out"}) fs::create_directory(root + "/" + d, ec);
     // Runs take relative names from the working directory.
     if (chdir(root.c_str()) != 0) checkFailed("chdir", root);
+    // Whatever names the input makes up (OUTFILE /bin/sh, an empty output directory), nothing
+    // outside the tree is read, written or run.
+    confineHostPaths(root);
     return {};
 }
 

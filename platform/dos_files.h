@@ -52,6 +52,12 @@ std::string appendSeparator(std::string_view dir);
 // stays. Returns 0 or a DOS error (FileNotFound for a path holding a NUL byte).
 int hostPath(std::string_view path, std::string& host);
 
+// A confinement for running the programs on untrusted input (the fuzz targets): once set, every
+// path that resolves outside root is refused (PathNotFound) and no program is started. Unset
+// (empty root) by default; the programs never set it.
+void confineHostPaths(const std::string& root);
+bool hostPathsConfined();
+
 // --- handles ---
 
 using DosHandle = int;

@@ -2,9 +2,11 @@
 // paths of the host file system, and the DOS error numbers of POSIX failures.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/text.h"
@@ -94,6 +96,72 @@ bool findIgnoringCase(const std::string& dir, std::string_view name, std::string
 
 }  // namespace
 
+namespace {
+
+// The root of the confinement; empty when there is none.
+std::string& jailRoot() {
+    static std::string root;
+    return root;
+}
+
+// The path made absolute and free of "." and "..", with the symbolic links of its existing part
+// resolved, so that no spelling of a path leads out of the confinement.
+std::string canonicalOf(const std::string& path) {
+    std::string abs = path;
+    if (abs.empty() || abs.front() != '/') {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) return std::string();
+        abs = std::string(cwd) + "/" + abs;
+    }
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos <= abs.size()) {
+        std::size_t end = abs.find('/', pos);
+        if (end == std::string::npos) end = abs.size();
+        std::string comp = abs.substr(pos, end - pos);
+        pos = end + 1;
+        if (comp.empty() || comp == ".") continue;
+        if (comp == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(comp);
+    }
+    // The longest existing prefix, through realpath; the rest is appended as it stands.
+    for (std::size_t keep = parts.size() + 1; keep-- > 0;) {
+        std::string prefix = "/";
+        for (std::size_t i = 0; i < keep; ++i) prefix += (i ? "/" : "") + parts[i];
+        char* real = ::realpath(prefix.c_str(), nullptr);
+        if (!real) continue;
+        std::string out = real;
+        std::free(real);
+        for (std::size_t i = keep; i < parts.size(); ++i) out += (out.back() == '/' ? "" : "/") + parts[i];
+        return out;
+    }
+    return std::string();
+}
+
+bool insideJail(const std::string& host) {
+    const std::string& root = jailRoot();
+    if (root.empty()) return true;
+    std::string c = canonicalOf(host);
+    return c == root || (c.size() > root.size() && c.compare(0, root.size(), root) == 0 && c[root.size()] == '/');
+}
+
+}  // namespace
+
+void confineHostPaths(const std::string& root) {
+    if (root.empty()) {
+        jailRoot().clear();
+        return;
+    }
+    char* real = ::realpath(root.c_str(), nullptr);
+    jailRoot() = real ? real : root;
+    std::free(real);
+}
+
+bool hostPathsConfined() { return !jailRoot().empty(); }
+
 int hostPath(std::string_view path, std::string& host) {
     host.clear();
     // The host cannot name a file with a NUL in it; cutting there would name another file.
@@ -135,6 +203,7 @@ int hostPath(std::string_view path, std::string& host) {
         }
     }
     if (!path.empty() && isPathSeparator(path.back()) && !out.empty() && out.back() != '/') out += '/';
+    if (!insideJail(out.empty() ? std::string(".") : out)) return doserr::PathNotFound;
     host = std::move(out);
     return 0;
 }

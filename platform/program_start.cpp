@@ -124,6 +124,15 @@ ProgramResult spawnAndWait(const std::string& program, const std::vector<std::st
 }  // namespace
 
 ProgramResult startProgram(Machine& m, const std::string& program, const std::vector<std::string>& args) {
+    // Confined to a directory (untrusted input): only a program that lies inside it may run.
+    if (hostPathsConfined()) {
+        std::string host;
+        if (program.find('/') == std::string::npos || hostPath(program, host) != 0) {
+            ProgramResult refused;
+            refused.dosError = doserr::FileNotFound;
+            return refused;
+        }
+    }
     std::fflush(nullptr);
     bool handOver = m.backend && !m.terminalHanded;
     if (handOver) {

@@ -78,7 +78,6 @@ void openWindow(Ui& ui, std::string_view argument) {
     win.top = layout.top;
     win.width = layout.width;
     win.height = layout.height;
-    win.cursor = ui.m.cursor;
     win.closeOnKey = !options.nowait && !options.perm;
     win.perm = options.perm;
     win.saved.assign(static_cast<std::size_t>(win.width) * win.height * 2, 0);
@@ -89,13 +88,13 @@ void openWindow(Ui& ui, std::string_view argument) {
     drawWindow(ui, layout);
 }
 
+// Puts back the cells the window covered. The cursor is the program's: it hides, shows and moves
+// it around its windows itself (the generator restores its shape just before "~c=all/").
 void closeNewest(Ui& ui) {
     std::vector<ManagerWindow>& stack = ui.manager.stack;
     if (stack.empty()) return;
     ManagerWindow& win = stack.back();
     restoreRegion(ui, win.left, win.top, win.width, win.height, win.saved.data());
-    biosSetCursorPos(ui.m, win.cursor.col, win.cursor.row);
-    biosSetCursorShape(ui.m, win.cursor.startLine, win.cursor.endLine);
     stack.pop_back();
 }
 

@@ -16,7 +16,6 @@ struct ManagerWindow {
     std::string name;
     int left = 1, top = 1, width = 0, height = 0;
     std::vector<std::uint8_t> saved;  // width * height cells, 2 bytes each
-    CursorState cursor;               // cursor when the window opened
     // Opened without "nowait" or "perm": the window waits for the user, and the key that
     // readManagerKey brings closes it.
     bool closeOnKey = false;

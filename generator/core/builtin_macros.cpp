@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -55,6 +56,28 @@ constexpr std::array<NamedCode, kBuiltinCount> kSorted = [] {
     std::sort(t.begin(), t.end(), [](const NamedCode& a, const NamedCode& b) { return before(a.name, b.name); });
     return t;
 }();
+
+// Most tokens looked up are not built-in names (user macros, directives): the names of each
+// length, and the bytes that stand third in them, settle that without a search.
+constexpr std::size_t kLongestName = 20;
+struct LengthIndex {
+    std::array<std::uint8_t, kLongestName + 2> first{};  // kSorted index of the first name of each length
+    std::array<std::array<std::uint64_t, 4>, kLongestName + 1> third{};  // bit set per byte
+};
+constexpr LengthIndex kByLength = [] {
+    LengthIndex x{};
+    std::size_t at = 0;
+    for (std::size_t n = 0; n <= kLongestName + 1; ++n) {
+        while (at < kSorted.size() && kSorted[at].name.size() < n) ++at;
+        x.first[n] = static_cast<std::uint8_t>(at);
+    }
+    for (const NamedCode& e : kSorted) {
+        const auto c = static_cast<unsigned char>(e.name[2]);
+        x.third[e.name.size()][c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
+    return x;
+}();
+static_assert(kByLength.first[kLongestName + 1] == kBuiltinCount, "a built-in name is longer than kLongestName");
 
 enum Code {
     TplPath = 10, Decimals, ScrNum, FldNum, Col, Lin, Type, Picture, Length, LangId, LowRange,
@@ -162,10 +185,13 @@ std::string_view builtinName(int code) {
 }
 
 int findBuiltin(std::string_view name) {
-    if (name.size() < 3 || name.size() > 20) return 0;
-    auto it = std::lower_bound(kSorted.begin(), kSorted.end(), name,
-                               [](const NamedCode& e, std::string_view n) { return before(e.name, n); });
-    return (it != kSorted.end() && !before(name, it->name)) ? it->code : 0;
+    const std::size_t n = name.size();
+    if (n < 3 || n > kLongestName) return 0;
+    const auto c = static_cast<unsigned char>(name[2]);
+    if (((kByLength.third[n][c >> 6] >> (c & 63)) & 1) == 0) return 0;
+    const auto from = kSorted.begin() + kByLength.first[n], to = kSorted.begin() + kByLength.first[n + 1];
+    auto it = std::lower_bound(from, to, name, [](const NamedCode& e, std::string_view k) { return before(e.name, k); });
+    return (it != to && it->name == name) ? it->code : 0;
 }
 
 std::string colourName(int colour, bool foreground) {

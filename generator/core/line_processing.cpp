@@ -68,7 +68,6 @@ void writeOutputLine(GenRun& run, std::string_view text) { writePiece(run, text,
 
 void processLine(GenRun& run) {
     std::string& line = run.currentLine;
-    std::string& before = run.lineBefore;
     std::string& token = run.lineToken;
     std::string& rest = run.lineRest;
     OutputState& out = run.out;
@@ -80,7 +79,9 @@ void processLine(GenRun& run) {
         if (!findToken(line, false, start, end)) fatalError(run, "  Unrecognizable format of macro/directive");
         if (start == 0) return;
         std::size_t from = start - 1, length = end - start + 2;
-        before.assign(line, 0, from);
+        // The text before the token stays in the line (the directives see the line whole while
+        // they run); only its length is kept, so that the line is not copied for every token.
+        std::size_t kept = from;
         token.assign(line, from, length);
         rest.assign(line, from + length, std::string::npos);
 
@@ -91,7 +92,7 @@ void processLine(GenRun& run) {
             else
                 rest.erase(0, close);
         } else if (token == "*>>" && out.inComment) {
-            before.clear();
+            kept = 0;
         }
 
         // The reader can give back no more than the line it delivered.
@@ -106,12 +107,12 @@ void processLine(GenRun& run) {
             lengthAsRead = rest.size();
             replacements = 0;
         }
-        if (before.size() + token.size() + rest.size() > kMaxLine) {
-            std::string joined = "  " + before + token + rest;
+        if (kept + token.size() + rest.size() > kMaxLine) {
+            std::string joined = "  " + line.substr(0, kept) + token + rest;
             fatalRecord(run, {fatalHeader(run), joined, "  This line would exceed the limit of 255 characters per line."});
         }
         if (!token.empty() && ++replacements > kMaxReplacements) fatalError(run, "  Macro expansion does not end");
-        line.assign(before);
+        line.resize(kept);
         line.append(token);
         line.append(rest);
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -95,6 +96,49 @@ struct AttributeField {
 // two) were read before a FileError. Lines past the end of the text read as empty; a number line
 // there is a FileError.
 AtrReadStatus readAttributeField(TextLines& t, AtrForm form, AttributeField& field, int& linesRead);
+
+// A whole attribute file as the loader form reads it, kept so that the preparation and the
+// loader take their fields from one reading. The preparation's shorter cuts make no difference to
+// what it uses (the lines between sections only match the short section markers, and it does not
+// take the range bounds), and it judges the tag itself.
+struct AttributeSection {
+    AttributeField field;
+    int linesRead = 0;
+    AtrReadStatus status = AtrReadStatus::Ok;
+    AtrMarker after = AtrMarker::End;  // the marker met after the section (Ok sections only)
+};
+struct ParsedAttributeFile {
+    AttributeHeader header;
+    bool tagError = false;  // line 1 could not be read
+    int valuesRead = 0;     // header numbers read (8 values, then the declared count)
+    AtrReadStatus headerStatus = AtrReadStatus::Ok;  // Ok or FileError
+    AtrMarker first = AtrMarker::End;  // the marker after the header (when it was read)
+    // In file order, up to the first broken one, at most max(declared count, 128) of them: as many
+    // as either reader takes.
+    std::vector<AttributeSection> sections;
+};
+void parseAttributeFile(TextLines& t, ParsedAttributeFile& out);
+
+// The attribute files read in this run, each with what identified it on disk when it was read
+// (the screen preparation at BEGIN reads every screen's file; the loader takes the same reading
+// again while the file is unchanged).
+struct FileIdentity {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modified = 0, changed = 0;  // times in nanoseconds
+    bool operator==(const FileIdentity&) const = default;
+};
+struct CachedAttributeFile {
+    std::string path;
+    FileIdentity identity;
+    ParsedAttributeFile parsed;
+};
+struct AttributeCache {
+    std::vector<CachedAttributeFile> files;
+    int parses = 0;  // files read from disk (the rest were taken again)
+};
+// The reading of the attribute file at path: the kept one while the file is the same, else read
+// afresh (and kept). Null when the file does not open (openError then holds the DOS error).
+const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_view path, int& openError);
 
 // Is the type letter one of the eight whose names are program variables (S M G I L B R D)?
 bool isVariableType(char type);

@@ -1,8 +1,13 @@
 #include <dirent.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/dos_files.h"
+#include "platform/machine.h"
+#include "platform/program_start.h"
 #include "platform/text.h"
 #include "tests/platform/files_fixture.h"
 
@@ -184,6 +189,52 @@ TEST(HostPath, LastComponentAndNameHasDot) {
     }
     EXPECT_EQ(lastSeparator("a\\b/c"), 3u);
     EXPECT_EQ(lastSeparator("abc"), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace vantor
+
+namespace vantor {
+namespace {
+
+TEST(HostPathConfinement, PathsLeadingOutAreRefusedAndNothingRuns) {
+    filetest::TempDir t;
+    t.dir("jail/in");
+    t.dir("outside");
+    filetest::ScopedCwd cwd;
+    std::filesystem::current_path(t.path() + "/jail");
+    confineHostPaths(t.path() + "/jail");
+    std::string host;
+    const struct {
+        std::string path;
+        int err;
+    } cases[] = {
+        {"in\\NEW.TXT", 0},
+        {t.path() + "/jail/in/x", 0},
+        {"\\", 3},
+        {"/etc/passwd", 3},
+        {"..\\outside\\F", 3},
+        {"in/../../outside/F", 3},
+        {t.path() + "/outside/F", 3},
+        {"", 0},  // the current directory
+    };
+    for (const auto& c : cases) EXPECT_EQ(hostPath(c.path, host), c.err) << c.path;
+    // A link inside that points out does not open a way out.
+    ASSERT_EQ(symlink((t.path() + "/outside").c_str(), (t.path() + "/jail/link").c_str()), 0);
+    EXPECT_EQ(hostPath("link/F", host), 3);
+    DosHandle h = kNoHandle;
+    EXPECT_EQ(dosCreate("/tmp/vantor-confinement-probe", h), 3);
+    Machine m;
+    EXPECT_EQ(startProgram(m, "/bin/true", {}).dosError, 2);
+    EXPECT_EQ(startProgram(m, "sh", {"-c", "true"}).dosError, 2);  // no search of PATH either
+    t.file("jail/in/run.sh", "#!/bin/sh\nexit 7\n");
+    chmod((t.path() + "/jail/in/run.sh").c_str(), 0755);
+    ProgramResult inside = startProgram(m, t.path() + "/jail/in/run.sh", {});
+    EXPECT_EQ(inside.dosError, 0);
+    EXPECT_EQ(inside.exitStatus, 7);
+    confineHostPaths("");
+    EXPECT_FALSE(hostPathsConfined());
+    EXPECT_EQ(hostPath("/etc/passwd", host), 0);
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+lead tail
+   six
+zero
+  two
+2 
+5 CUSTmoreend
+after
+
