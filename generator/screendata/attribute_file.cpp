@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+
+#include <sys/stat.h>
 
 #include "platform/text.h"
 
@@ -201,6 +204,104 @@ AtrReadStatus readAttributeField(TextLines& t, AtrForm form, AttributeField& f, 
     if (ok && (f.validation == 3 || f.validation == 4)) ok = text(f.listOrFile, 10);
     ok = ok && text(f.formula, 80) && text(f.user1, 10) && text(f.user2, 10) && text(f.user3, 10);
     return ok ? AtrReadStatus::Ok : AtrReadStatus::FileError;
+}
+
+void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) {
+    out.sections.clear();
+    out.header = AttributeHeader{};
+    out.tagError = false;
+    out.valuesRead = 0;
+    out.headerStatus = AtrReadStatus::FileError;
+    out.first = AtrMarker::End;
+    AttributeHeader& h = out.header;
+    readTextLine(t, h.tag, 80);
+    if (t.error != 0) {
+        out.tagError = true;
+        return;
+    }
+    std::string scratch;
+    for (int i = 1; i <= 9; ++i) {
+        if (!readNumber(t, scratch, i <= 8 ? h.values[i] : h.declaredCount)) return;
+        out.valuesRead = i;
+    }
+    out.headerStatus = AtrReadStatus::Ok;
+    constexpr std::size_t kLoaderFields = 128;  // the loader's field pool
+    const std::size_t limit = std::max<std::size_t>(h.declaredCount, kLoaderFields);
+    AtrMarker marker = out.first = skipToFieldSection(t, AtrForm::Loader);
+    while (marker == AtrMarker::Field && out.sections.size() < limit) {
+        AttributeSection& s = out.sections.emplace_back();
+        s.status = readAttributeField(t, AtrForm::Loader, s.field, s.linesRead);
+        if (s.status != AtrReadStatus::Ok) break;
+        marker = s.after = skipToFieldSection(t, AtrForm::Loader);
+    }
+}
+
+namespace {
+
+std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool identityOf(DosHandle h, FileIdentity& id) {
+    struct stat st {};
+    if (::fstat(h, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    id.device = std::uint64_t(st.st_dev);
+    id.inode = std::uint64_t(st.st_ino);
+    id.size = std::int64_t(st.st_size);
+    id.modified = nanoseconds(st.st_mtim);
+    id.changed = nanoseconds(st.st_ctim);
+    return true;
+}
+
+// A file changed just before it was read could change again within the same tick of the file
+// system's clock and keep its identity: such a reading is not kept.
+bool settledBefore(const FileIdentity& id) {
+    constexpr std::int64_t kTick = 100'000'000;  // 100 ms, well above any file-time granularity
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now) - id.modified > kTick;
+}
+
+constexpr std::size_t kCachedAttributeFiles = 80;  // both readers' names of 36 screens, and some
+
+}  // namespace
+
+const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_view path, int& openError) {
+    TextLines t;
+    openError = openTextLines(t, path);
+    if (openError != 0) return nullptr;
+    FileIdentity id;
+    const bool known = identityOf(t.handle, id);
+    CachedAttributeFile* slot = nullptr;
+    CachedAttributeFile* unused = nullptr;
+    for (CachedAttributeFile& f : cache.files) {
+        if (f.path == path) slot = &f;
+        else if (f.path.empty() && !unused) unused = &f;
+    }
+    if (slot && known && slot->identity == id) {
+        closeTextLines(t);
+        return &slot->parsed;
+    }
+    ParsedAttributeFile* into = &cache.uncached;
+    if (known && settledBefore(id)) {
+        if (!slot) slot = unused;
+        if (!slot && cache.files.size() < kCachedAttributeFiles) {
+            cache.files.reserve(kCachedAttributeFiles);  // entries stay where they are
+            slot = &cache.files.emplace_back();
+        }
+    } else if (slot) {
+        slot->path.clear();
+        slot = nullptr;
+    }
+    if (slot) {
+        slot->path = std::string(path);
+        slot->identity = id;
+        into = &slot->parsed;
+    }
+    ++cache.parses;
+    parseAttributeFile(t, *into);
+    // A reading broken by a read error is not taken again.
+    if (t.error != 0 && slot) slot->path.clear();
+    closeTextLines(t);
+    return into;
 }
 
 bool isVariableType(char type) { return type != 0 && std::strchr("SMGILBRD", type) != nullptr; }

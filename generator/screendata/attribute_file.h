@@ -134,10 +134,12 @@ struct CachedAttributeFile {
 };
 struct AttributeCache {
     std::vector<CachedAttributeFile> files;
+    ParsedAttributeFile uncached;  // a reading that is not kept
     int parses = 0;  // files read from disk (the rest were taken again)
 };
 // The reading of the attribute file at path: the kept one while the file is the same, else read
-// afresh (and kept). Null when the file does not open (openError then holds the DOS error).
+// afresh (and kept). Null when the file does not open (openError then holds the DOS error). The
+// reading stays valid until the next call.
 const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_view path, int& openError);
 
 // Is the type letter one of the eight whose names are program variables (S M G I L B R D)?

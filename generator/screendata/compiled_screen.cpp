@@ -194,30 +194,26 @@ void setFieldFlags(ScreenRecord& s, const AttributeField& f) {
     set(sflag::Initial, !f.initial.empty());
 }
 
-// Reads one attribute file into screen record j and appends its field records. 0, 1 or 2.
-int compileScreen(Preparation& p, TextLines& t, int j, ScreenRecord& screen) {
+// Takes one attribute file into screen record j and appends its field records. 0, 1 or 2.
+int compileScreen(Preparation& p, const ParsedAttributeFile& a, int j, ScreenRecord& screen) {
     const std::string& name = p.names[j];
     auto fatal = [&](std::string_view reason) {
         p.writeLines({"< Fatal error > in screen " + name, reason});
         return 2;
     };
     const char* fileError = "  A file error has occured while processing";
-    AttributeHeader h;
-    switch (readAttributeHeader(t, AtrForm::Preparation, h)) {
-    case AtrReadStatus::BadTag:
-        return fatal("  Not a valid " + name + ".ATR file.");
-    case AtrReadStatus::FileError:
-        return fatal(fileError);
-    case AtrReadStatus::Ok:
-        break;
-    }
+    const AttributeHeader& h = a.header;
+    if (a.tagError) return fatal(fileError);
+    if (!isValidAtrTag(h.tag)) return fatal("  Not a valid " + name + ".ATR file.");
+    if (a.headerStatus != AtrReadStatus::Ok) return fatal(fileError);
     screen.fieldCount = h.declaredCount;
     int read = 0;
-    AtrMarker marker = skipToFieldSection(t, AtrForm::Preparation);
+    AtrMarker marker = a.first;
     while (marker == AtrMarker::Field && read < h.declaredCount) {
-        AttributeField f;
-        int lines = 0;
-        if (readAttributeField(t, AtrForm::Preparation, f, lines) != AtrReadStatus::Ok) return fatal(fileError);
+        if (std::size_t(read) >= a.sections.size()) return fatal(fileError);  // never: the reading went as far
+        const AttributeSection& section = a.sections[std::size_t(read)];
+        if (section.status != AtrReadStatus::Ok) return fatal(fileError);
+        const AttributeField& f = section.field;
         ++read;
         setFieldFlags(screen, f);
         FieldRecord r;
@@ -239,7 +235,7 @@ int compileScreen(Preparation& p, TextLines& t, int j, ScreenRecord& screen) {
         encodeFieldRecord(r, p.record(p.recordCount() - 1));
         p.keys.push_back(chainKey(r.dbfNumber, r.name, r.baseLength));
         p.chained.push_back(true);
-        marker = skipToFieldSection(t, AtrForm::Preparation);
+        marker = section.after;
     }
     if (marker == AtrMarker::Error) return fatal(fileError);
     // Fewer sections than declared: empty records keep the later fields at their positions.
@@ -296,7 +292,7 @@ void markFirstOccurrences(Preparation& p, const std::vector<long>& order) {
 
 }  // namespace
 
-int prepareScreens(std::string_view workDir, bool echo) {
+int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
     Preparation p;
     p.workDir = std::string(workDir);
     p.echo = echo;
@@ -314,16 +310,17 @@ int prepareScreens(std::string_view workDir, bool echo) {
         p.writeLines({"< Fatal error >", std::string("  Error reading file ") + kMessageFileName});
         p.status = 2;
     }
-    TextLines t;
+    AttributeCache ownCache;
+    AttributeCache& files = cache ? *cache : ownCache;
     for (int j = 1; j <= p.n && p.status < 2; ++j) {
         ScreenRecord screen;
         screen.flags[sflag::FirstTime - 1] = 1;
-        if (openTextLines(t, p.screenDir + p.names[j] + ".ATR") == 0) {
-            int r = compileScreen(p, t, j, screen);
+        int openError = 0;
+        if (const ParsedAttributeFile* a = readAttributeFile(files, p.screenDir + p.names[j] + ".ATR", openError)) {
+            int r = compileScreen(p, *a, j, screen);
             p.status = r == 2 ? 2 : std::max(p.status, r);
         }
         if (p.status < 2) encodeScreenRecord(screen, p.record(j));
-        closeTextLines(t);
     }
 
     CompiledHeader h;

@@ -67,7 +67,9 @@ void decodeFieldRecord(const std::uint8_t* rec, FieldRecord& f);
 // when a fatal record was written. On 2 BEGIN stops the run at once: the compiled file may be
 // missing (it could not be created or written). With echo, every record also goes to stderr
 // (batch runs).
-int prepareScreens(std::string_view workDir, bool echo = false);
+// The attribute files read go into cache (when given), for the loader to take again.
+struct AttributeCache;
+int prepareScreens(std::string_view workDir, bool echo = false, AttributeCache* cache = nullptr);
 
 // The chain key of a field: its database-file number right-aligned in 5 characters, then the
 // first baseLength characters of its name.
