@@ -1,6 +1,5 @@
 #include "generator/core/blocks.h"
 
-#include <algorithm>
 #include <string>
 
 #include "generator/core/builtin_macros.h"
@@ -161,11 +160,7 @@ void forEachDirective(GenRun& run, bool fields, std::string_view argument, Token
     if (fields) {
         ensureCurrentScreen(run);
         r.screenIndex = run.screens.current.index;
-        // The declared count, but never more fields than the screen's file really holds: a screen
-        // with fewer field sections than it declares visits the fields it has.
-        const FieldTable& ft = run.screens.fields;
-        const int loaded = kFieldPoolSize - ft.free;
-        r.remaining = run.screens.table.count > 0 ? std::min(int(run.screens.current.fieldTotal), loaded) : 0;
+        r.remaining = run.screens.table.count > 0 ? run.screens.current.fieldTotal : 0;
         r.fieldIndex = 0;
     } else {
         r.remaining = run.screens.table.count;
