@@ -171,7 +171,11 @@ void forEachDirective(GenRun& run, bool fields, std::string_view argument, Token
         return;
     }
     skipLoopBody(run, r, place);
-    restoreCurrent(run, r);
+    // A field loop with nothing to visit leaves field 1 current, not the one current before it.
+    if (fields && run.screens.table.count > 0)
+        makeFieldCurrent(run, 1);
+    else
+        restoreCurrent(run, r);
 }
 
 void forOneDirective(GenRun& run, bool fields, std::string_view argument, TokenPlace& place) {
@@ -264,7 +268,7 @@ void repeatDirective(GenRun& run, TokenPlace& place) {
     pushLoop(run, r);
 }
 
-void untilDirective(GenRun& run, std::string_view argument) {
+void untilDirective(GenRun& run, std::string_view argument, TokenPlace& place) {
     LoopRecord& r = innermostLoop(run);
     if (r.kind != 'R') fatalError(run, "  Unexpected UNTIL - ENDFOR expected");
     if (r.templatePath != run.templatePath) fatalError(run, "  Repeat started in another file (" + r.templatePath + ")");
@@ -274,6 +278,9 @@ void untilDirective(GenRun& run, std::string_view argument) {
         --run.depths.repeatDepth;
         return;
     }
+    // As at ENDFOR: the next pass begins at the start mark, the text after UNTIL comes once, after
+    // the last pass.
+    place.rest.clear();
     seek(run.reader, r.mark, true);
     ++r.pass;
 }

@@ -18,7 +18,7 @@ void endforDirective(GenRun& run, TokenPlace& place);
 // LOOP (exitLoop false) ends the pass; LOOPEXIT ends the loop.
 void loopDirective(GenRun& run, bool exitLoop, TokenPlace& place);
 void repeatDirective(GenRun& run, TokenPlace& place);
-void untilDirective(GenRun& run, std::string_view argument);
+void untilDirective(GenRun& run, std::string_view argument, TokenPlace& place);
 
 // Field f of the current screen becomes current: FLDNUM, the field cursor and the current field
 // record. False when the compiled screen file holds no record for it.

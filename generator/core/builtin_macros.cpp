@@ -58,11 +58,12 @@ constexpr std::array<NamedCode, kBuiltinCount> kSorted = [] {
 }();
 
 // Most tokens looked up are not built-in names (user macros, directives): the names of each
-// length, and the bytes that stand third in them, settle that without a search.
+// length, and the bytes that stand third and fourth in them, settle that without a search.
 constexpr std::size_t kLongestName = 20;
 struct LengthIndex {
     std::array<std::uint8_t, kLongestName + 2> first{};  // kSorted index of the first name of each length
-    std::array<std::array<std::uint64_t, 4>, kLongestName + 1> third{};  // bit set per byte
+    std::array<std::array<std::uint64_t, 4>, kLongestName + 1> third{};   // bit set per byte
+    std::array<std::array<std::uint64_t, 4>, kLongestName + 1> fourth{};  // (lengths from 4)
 };
 constexpr LengthIndex kByLength = [] {
     LengthIndex x{};
@@ -74,6 +75,9 @@ constexpr LengthIndex kByLength = [] {
     for (const NamedCode& e : kSorted) {
         const auto c = static_cast<unsigned char>(e.name[2]);
         x.third[e.name.size()][c >> 6] |= std::uint64_t{1} << (c & 63);
+        if (e.name.size() < 4) continue;
+        const auto d = static_cast<unsigned char>(e.name[3]);
+        x.fourth[e.name.size()][d >> 6] |= std::uint64_t{1} << (d & 63);
     }
     return x;
 }();
@@ -189,6 +193,10 @@ int findBuiltin(std::string_view name) {
     if (n < 3 || n > kLongestName) return 0;
     const auto c = static_cast<unsigned char>(name[2]);
     if (((kByLength.third[n][c >> 6] >> (c & 63)) & 1) == 0) return 0;
+    if (n >= 4) {
+        const auto d = static_cast<unsigned char>(name[3]);
+        if (((kByLength.fourth[n][d >> 6] >> (d & 63)) & 1) == 0) return 0;
+    }
     const auto from = kSorted.begin() + kByLength.first[n], to = kSorted.begin() + kByLength.first[n + 1];
     auto it = std::lower_bound(from, to, name, [](const NamedCode& e, std::string_view k) { return before(e.name, k); });
     return (it != to && it->name == name) ? it->code : 0;

@@ -32,6 +32,12 @@ constexpr std::array<NamedFlag, kFlagCount> kSortedFlags = [] {
     return t;
 }();
 
+static_assert([] {
+    for (std::string_view f : kFlags)
+        if (f.empty() || f.back() != '?' || f.size() > 15) return false;
+    return true;
+}(), "findFlagName refuses names that do not end in '?'");
+
 constexpr int kFirstTimeFlag = 19;
 
 bool isType(char t, std::string_view types) { return types.find(t) != std::string_view::npos; }
@@ -60,6 +66,8 @@ std::string_view flagName(int n) { return (n >= 1 && n <= kFlagCount) ? kFlags[n
 
 int findFlagName(std::string_view name) {
     name = name.substr(0, 15);
+    // Every flag name ends in '?' (and is shorter than 15): most names asked for are no flag.
+    if (name.empty() || name.back() != '?') return 0;
     auto it = std::lower_bound(kSortedFlags.begin(), kSortedFlags.end(), name,
                                [](const NamedFlag& e, std::string_view n) { return e.name < n; });
     return (it != kSortedFlags.end() && it->name == name) ? it->number : 0;

@@ -152,7 +152,7 @@ void beginDirective(GenRun& run, std::string_view text) {
     ScreenData& sd = run.screens;
     if (!text.empty()) {
         runLanguageModule(run, std::string(text));
-    } else if (prepareScreens(run.workDir, run.m.batch) == 2) {
+    } else if (prepareScreens(run.workDir, run.m.batch, &run.screens.attributeFiles) == 2) {
         run.messageStage = MessageStage::Prepared;
         fatalStop(run);
     }
@@ -251,7 +251,7 @@ void runKeywordDirective(GenRun& run, int code, std::string_view argument, std::
     case kw::Indent: indentDirective(run, text); break;
     case kw::Auto: autoDirective(run, text); break;
     case kw::Repeat: repeatDirective(run, place); break;
-    case kw::Until: untilDirective(run, argument); break;
+    case kw::Until: untilDirective(run, argument, place); break;
     case kw::Begin: beginDirective(run, text); break;
     case kw::OutFile: outFileDirective(run, text, false); break;
     case kw::OutFileA: outFileDirective(run, text, true); break;
@@ -349,8 +349,7 @@ void dispatchToken(GenRun& run, TokenPlace& place) {
     std::string& upper = run.tokenUpper;
     written = token;
     upper = token;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    upperCaseInPlace(upper);
 
     if (out.inComment && upper != "*>>") {
         token.clear();

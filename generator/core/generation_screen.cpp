@@ -78,7 +78,7 @@ void paneLineFeed(TextPane& p) {
         p.freshBottom = false;
         return;
     }
-    p.first = (p.first + 1) % p.height;
+    p.first = p.first + 1 < p.height ? p.first + 1 : 0;
     clearPaneRow(p, p.height);
     p.freshBottom = true;
 }
@@ -190,7 +190,7 @@ void paneWriteLine(GenRun& run, TextPane& p, std::string_view text) {
         int slot = p.pendingNext;
         std::memcpy(p.pending[slot], text.data(), text.size());
         p.pendingLength[slot] = static_cast<std::uint8_t>(text.size());
-        p.pendingNext = (slot + 1) % p.height;
+        p.pendingNext = slot + 1 < p.height ? slot + 1 : 0;
         ++p.pendingCount;
         p.dirty = true;
         return;

@@ -37,6 +37,13 @@ void moveToField(GenRun& run, int n) {
     const FieldTable& t = run.screens.fields;
     if (run.fieldCursor == kNoNode) return;
     const int total = run.screens.current.fieldTotal;
+    // The creation chain is numbered 1, 2, ... in order (the table renumbers on every removal), so
+    // a walk to a number no larger than the declared total meets no fault and ends on the node the
+    // index names: taken at once instead of walking (field loops move for every field).
+    if (std::int16_t k = fieldNodeNumbered(t, n); k != kNoNode && n <= total && t.node[std::size_t(k)].number == n) {
+        run.fieldCursor = k;
+        return;
+    }
     int steps = 0;
     for (;;) {
         if (t.node[std::size_t(run.fieldCursor)].number == n) return;

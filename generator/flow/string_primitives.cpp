@@ -1,6 +1,7 @@
 #include "generator/flow/string_primitives.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -8,16 +9,24 @@
 
 namespace vantor {
 
-std::string_view trimLeading(std::string_view s) {
+void upperCaseInPlace(std::string& s) {
+    // Eight bytes at a time: a byte gets its 20h bit cleared when it is below 80h and lies in
+    // 'a'..'z' (the two sums set a byte's high bit at 'a' and past 'z' without carrying over).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    char* d = s.data();
+    const std::size_t n = s.size();
     std::size_t i = 0;
-    while (i < s.size() && isBlank(s[i])) ++i;
-    return s.substr(i);
-}
-
-std::string_view trimTrailing(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && isBlank(s[n - 1])) --n;
-    return s.substr(0, n);
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        const std::uint64_t low7 = w & ~kHigh;
+        const std::uint64_t fromA = low7 + kOnes * (0x80 - 'a');
+        const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);
+        const std::uint64_t lower = (fromA ^ pastZ) & ~w & kHigh;
+        w ^= lower >> 2;
+        std::memcpy(d + i, &w, 8);
+    }
+    for (; i < n; ++i) d[i] = upperChar(d[i]);
 }
 
 bool isWordChar(char c) {

@@ -10,9 +10,21 @@
 
 namespace vantor {
 
-// Without the leading (trailing) blanks; a blank is a space or a tab.
-std::string_view trimLeading(std::string_view s);
-std::string_view trimTrailing(std::string_view s);
+// Without the leading (trailing) blanks; a blank is a space or a tab. Inline: every token of
+// every line goes through them several times.
+inline std::string_view trimLeading(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && isBlank(s[i])) ++i;
+    return s.substr(i);
+}
+inline std::string_view trimTrailing(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && isBlank(s[n - 1])) --n;
+    return s.substr(0, n);
+}
+
+// s with its letters a-z made upper case in place (other bytes as they are), as upperCase does.
+void upperCaseInPlace(std::string& s);
 
 // Letters of either case, digits and + - . : ? \ _ make up a word (so C:\TPL\MAIN.TPL is one word).
 bool isWordChar(char c);

@@ -237,13 +237,16 @@ void drawBar(TemplateReader& r) {
     r.shownLabel = r.label;
     if (!r.machine) return;
     const char* label = labelText(r.label);
+    // Local copies: the byte stores below could otherwise alias the reader's fields.
+    const int full = kLabelLength + r.progressValue;
+    Machine& m = *r.machine;
     for (int i = from; i < to; ++i) {
         const char c = i < kLabelLength ? label[i]
-                       : i < kLabelLength + r.progressValue ? static_cast<char>(kShadeFull)
-                                                            : static_cast<char>(kShadeEmpty);
-        putBarCell(*r.machine, i, c);
+                       : i < full       ? static_cast<char>(kShadeFull)
+                                        : static_cast<char>(kShadeEmpty);
+        putBarCell(m, i, c);
     }
-    r.machine->changed();
+    m.changed();
 }
 
 std::int64_t stampOf(const struct stat& s) {

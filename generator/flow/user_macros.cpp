@@ -57,12 +57,24 @@ MacroSlot findIn(const Table& table, const Keys& keys, int top, std::string_view
     return slot;
 }
 
+// The look-up alone (no free entry wanted), the run's busiest use of the tables: the same entry
+// findIn would find.
+template <class Table, class Keys>
+int findName(const Table& table, const Keys& keys, int top, std::string_view name) {
+    name = name.substr(0, kMacroNameLength);
+    if (top == 0 || name.empty()) return 0;
+    const std::uint64_t key = nameKey(name);  // never 0, the key of a free entry
+    for (int i = 0; i < top; ++i)
+        if (keys[i] == key && table[i].name == name) return i + 1;
+    return 0;
+}
+
 template <class Table, class Keys>
 bool removeFrom(Table& table, Keys& keys, int top, std::string_view name) {
-    const MacroSlot slot = findIn(table, keys, top, name, false);
-    if (slot.found == 0) return false;
-    table[slot.found - 1].name.clear();
-    keys[slot.found - 1] = 0;
+    const int found = findName(table, keys, top, name);
+    if (found == 0) return false;
+    table[found - 1].name.clear();
+    keys[found - 1] = 0;
     return true;
 }
 
@@ -100,14 +112,14 @@ MacroSlot findBooleanMacro(const UserMacroTables& t, std::string_view name) {
 }
 
 const std::string* stringMacroValue(const UserMacroTables& t, std::string_view name) {
-    const MacroSlot slot = findIn(t.strings, t.stringKeys, t.stringTop, name, false);
-    return slot.found ? &t.strings[slot.found - 1].value : nullptr;
+    const int found = findName(t.strings, t.stringKeys, t.stringTop, name);
+    return found ? &t.strings[found - 1].value : nullptr;
 }
 
 bool booleanMacroValue(const UserMacroTables& t, std::string_view name, bool& value) {
-    const MacroSlot slot = findIn(t.booleans, t.booleanKeys, t.booleanTop, name, false);
-    if (slot.found == 0) return false;
-    value = t.booleans[slot.found - 1].value;
+    const int found = findName(t.booleans, t.booleanKeys, t.booleanTop, name);
+    if (found == 0) return false;
+    value = t.booleans[found - 1].value;
     return true;
 }
 

@@ -63,36 +63,32 @@ std::string withoutLeadingBlanks(const std::string& s) {
     return s.substr(i);
 }
 
-// Reads the open attribute file into the current screen; false after a read error.
-bool loadAttributeFile(ScreenData& sd, TextLines& t) {
+// Takes the attribute file into the current screen; false after a read error.
+bool loadAttributeFile(ScreenData& sd, const ParsedAttributeFile& a) {
     // Values read before an error are kept, the others stay as they were.
-    AttributeHeader h;
-    std::copy(std::begin(sd.current.values), std::end(sd.current.values), std::begin(h.values));
-    h.declaredCount = sd.current.fieldTotal;
-    AtrReadStatus st = readAttributeHeader(t, AtrForm::Loader, h);
-    std::copy(std::begin(h.values), std::end(h.values), std::begin(sd.current.values));
-    sd.current.fieldTotal = h.declaredCount;
-    if (st != AtrReadStatus::Ok) return false;
-    AtrMarker marker = skipToFieldSection(t, AtrForm::Loader);
-    while (marker == AtrMarker::Field) {
-        if (sd.fields.free == 0) break;  // the first 128 fields only
-        AttributeField f;
-        int lines = 0;
-        st = readAttributeField(t, AtrForm::Loader, f, lines);
-        if (lines < 2) return false;
+    for (int i = 1; i <= 8 && i <= a.valuesRead; ++i) sd.current.values[i] = a.header.values[i];
+    if (a.valuesRead > 8) sd.current.fieldTotal = a.header.declaredCount;
+    if (a.headerStatus != AtrReadStatus::Ok) return false;
+    static_assert(kFieldPoolSize <= 128, "the attribute file reading holds 128 sections or more");
+    AtrMarker marker = a.first;
+    for (std::size_t k = 0; marker == AtrMarker::Field; ++k) {
+        if (sd.fields.free == 0 || k >= a.sections.size()) break;  // the first 128 fields only
+        const AttributeSection& section = a.sections[k];
+        const AttributeField& f = section.field;
+        if (section.linesRead < 2) return false;
         // Numbered from the counter: 1 for the first section, as the table was emptied before.
         std::int16_t i = newFieldNode(sd.fields, f.row, f.column);
         // A row outside 1 to 24 has no row chain: the file is not one the designer wrote.
         if (i == kNoNode) return false;
         FieldNode& n = sd.fields.node[std::size_t(i)];
-        fillNode(n, f, lines);
-        if (st != AtrReadStatus::Ok) return false;
+        fillNode(n, f, section.linesRead);
+        if (section.status != AtrReadStatus::Ok) return false;
         if (n.validation == 2 && (n.type == 'B' || n.type == 'G' || n.type == 'I' || n.type == 'R')) {
             n.lowBound = withoutLeadingBlanks(n.lowBound);
             n.highBound = withoutLeadingBlanks(n.highBound);
         }
         copyPicture(sd.picture, n.row, n.column, f.picture);
-        marker = skipToFieldSection(t, AtrForm::Loader);
+        marker = section.after;
     }
     return marker != AtrMarker::Error;
 }
@@ -101,14 +97,12 @@ bool loadAttributeFile(ScreenData& sd, TextLines& t) {
 
 bool loadScreen(ScreenData& sd, std::string_view screenDir, std::string_view workDir, std::string_view name) {
     std::string base = std::string(screenDir) + cutText(name, 11);
-    TextLines t;
     bool ok = true;
-    if (openTextLines(t, base + ".ATR") != 0) {
+    int openError = 0;
+    if (const ParsedAttributeFile* a = readAttributeFile(sd.attributeFiles, base + ".ATR", openError))
+        ok = loadAttributeFile(sd, *a);
+    else
         loadFromScreenFile(sd, base + ".SCR");
-    } else {
-        ok = loadAttributeFile(sd, t);
-        closeTextLines(t);
-    }
     convertListFile(workDir, screenDir, name);
     return ok;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "generator/screendata/attribute_file.h"
 #include "generator/screendata/compiled_screen.h"
 
 namespace vantor {
@@ -122,6 +123,7 @@ struct ScreenData {
     CompiledScreenFile compiled;
     FieldRecord record;  // the current field record
     std::string fileBuffer;  // reused for the attribute file of each load
+    AttributeCache attributeFiles;  // as read at BEGIN and by each load, while unchanged
 };
 
 // Makes a screen's files current: screen values, field total, field table and picture image from

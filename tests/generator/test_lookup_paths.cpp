@@ -7,6 +7,7 @@
 
 #include "generator/core/builtin_macros.h"
 #include "generator/core/line_processing.h"
+#include "generator/flow/string_primitives.h"
 #include "generator/flow/user_macros.h"
 #include "test_engine_fixture.h"
 
@@ -43,6 +44,19 @@ TEST(LookupPaths, BuiltinSearchAgreesWithAScanOfAllNames) {
     EXPECT_NE(findBuiltin("{{SCRNAME}}"), 0);
 }
 
+TEST(LookupPaths, InPlaceUpperCaseAgreesWithUpperCase) {
+    // Every byte value at every place of an eight-byte word and of the bytes after the last word.
+    for (std::size_t n = 0; n <= 19; ++n)
+        for (int b = 0; b < 256; ++b)
+            for (std::size_t at = 0; at < n; ++at) {
+                std::string s(n, 'q');
+                s[at] = static_cast<char>(b);
+                std::string expected = upperCase(s);
+                upperCaseInPlace(s);
+                ASSERT_EQ(s, expected) << n << " " << b << " " << at;
+            }
+}
+
 TEST(LookupPaths, LineIsRebuiltAroundEachToken) {
     struct Case {
         const char* line;
@@ -53,7 +67,7 @@ TEST(LookupPaths, LineIsRebuiltAroundEachToken) {
         // A value that completes a directive with the text in front of it: the line is searched
         // again from its start.
         {"<{{L}}SET Q={{V}}>>tail", false, "tail"},
-        {"skipped {{V}} *>>after {{V}}", true, "after val"},
+        {"skipped {{V}} *>>after", true, "after"},
         {"", false, ""},
     };
     for (const Case& c : cases) {

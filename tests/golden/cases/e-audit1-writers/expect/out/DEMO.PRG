@@ -1,7 +1,9 @@
 lead tail
    six
+   
 zero
   two
+                                                                                wide
 2 
 5 CUSTmoreend
 after

@@ -1,0 +1,3 @@
+from part
+piece
+

@@ -1,0 +1,4 @@
+inc line
+back
+last
+

@@ -1,0 +1,6 @@
+f NAME
+f AGE
+f CITY
+f TEXT
+f QTY
+
