@@ -1,5 +1,5 @@
 // The menu driven by random keys. Byte 0 gives the start choice; then the keys and the options
-// file VNTRC.OPT (the user's command list). Commands go to /bin/true, so none of them runs.
+// file VNTRC.OPT (the user's command list). Commands go to the tree's interpreter, which runs none.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::TreeVisit visit = fuzz::enterTree();
     if (!parts[1].empty()) fuzz::writeTreeFile("work/VNTRC.OPT", parts[1]);
     std::unique_ptr<Machine> m = openHeadlessMachine(fuzz::keyScriptOf(parts[0]));
-    std::vector<std::string> args{"/bin/true", fuzz::treeRoot() + "/work", choice};
+    std::vector<std::string> args{fuzz::treeInterpreter(), fuzz::treeRoot() + "/work", choice};
     int code = runProgram(*m, [&](Machine& mm) { return runMenu(mm, args); });
     if (code != 11 && code != 22 && code != 44 && code != 3) fuzz::checkFailed("menu exit code", std::to_string(code));
     return 0;

@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/cp437.h"
+#include "platform/dos_files.h"
 
 namespace vantor::fuzz {
 
@@ -68,6 +69,8 @@ bool isNameChar(char c) {
 
 const std::string& treeRoot() { return tree().root; }
 
+std::string treeInterpreter() { return treeRoot() + "/true"; }
+
 TreeVisit::~TreeVisit() {
     confineHostPaths("");
     if (chdir(tree().home.c_str()) != 0) checkFailed("chdir", tree().home);
@@ -78,6 +81,10 @@ TreeVisit enterTree() {
     std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator(root, ec)) fs::remove_all(e.path(), ec);
     for (const char* d : {"work", "tpl", "scr", "out"}) fs::create_directory(root + "/" + d, ec);
+    // The interpreter the runs are given: inside the tree, as the confinement below wants every
+    // program started, and it runs nothing.
+    writeTreeFile("true", "#!/bin/true\n", false);
+    chmod(treeInterpreter().c_str(), 0755);
     // Runs take relative names from the working directory.
     if (chdir(root.c_str()) != 0) checkFailed("chdir", root);
     // Whatever names the input makes up (OUTFILE /bin/sh, an empty output directory), nothing

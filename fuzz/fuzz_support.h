@@ -14,9 +14,10 @@ inline constexpr std::string_view kPartSeparator = "\n@@@@\n";
 std::vector<std::string> splitParts(const std::uint8_t* data, std::size_t size, std::size_t count);
 
 // The process's working tree (created on first use, removed at exit): ROOT/work, ROOT/tpl,
-// ROOT/scr, ROOT/out, emptied by enterTree for every input. A run works inside ROOT, and the
-// printer writes to ROOT/printer.txt, so nothing a run does lands elsewhere; the TreeVisit goes
-// back to the directory the process started in, where the fuzzer keeps its corpus.
+// ROOT/scr, ROOT/out, emptied by enterTree for every input. A run works inside ROOT, confined to
+// it (confineHostPaths), and the printer writes to ROOT/printer.txt, so nothing a run does lands
+// elsewhere; the TreeVisit lifts the confinement and goes back to the directory the process
+// started in, where the fuzzer keeps its corpus.
 const std::string& treeRoot();
 struct [[nodiscard]] TreeVisit {
     TreeVisit() = default;
@@ -25,6 +26,9 @@ struct [[nodiscard]] TreeVisit {
     ~TreeVisit();
 };
 TreeVisit enterTree();
+// The command interpreter for the programs' command lines: a script in the tree that ends at once
+// whatever it is asked to run.
+std::string treeInterpreter();
 // Writes ROOT/relative (the directory must exist); "@ROOT@" in text becomes the root.
 void writeTreeFile(const std::string& relative, std::string_view text, bool substituteRoot = true);
 

@@ -8,6 +8,8 @@ namespace vantor {
 
 // The first max bytes of s.
 std::string cutText(std::string_view s, std::size_t max);
+// The first max bytes of s, without a copy.
+inline std::string_view cutView(std::string_view s, std::size_t max) { return s.substr(0, max); }
 // Cuts s in place to at most max bytes.
 void cutTo(std::string& s, std::size_t max);
 // Upper-casing changes only the letters a to z.

@@ -10,6 +10,7 @@
 #include "generator/flow/messages.h"
 #include "generator/flow/skip_scan.h"
 #include "generator/flow/string_primitives.h"
+#include "generator/flow/user_macros.h"
 #include "generator/screendata/screen_run.h"
 #include "platform/text.h"
 
@@ -47,6 +48,18 @@ void ensureCurrentScreen(GenRun& run) {
     if (run.screens.current.index == 0 && run.screens.table.count > 0) makeScreenCurrent(run, 1);
 }
 
+// A loop without a condition has "TRUE?" with its scope, which holds unless a flag or a user
+// boolean named "TRUE?" says otherwise: asked for every field, so the usual case is decided
+// without the parse.
+bool loopConditionHolds(GenRun& run, const LoopRecord& r) {
+    constexpr std::string_view kTrue = "TRUE?";
+    bool value = false;
+    if ((r.condition == "TRUE?.FLD" || r.condition == "TRUE?.SCR") && findFlagName(kTrue) == 0 &&
+        !booleanMacroValue(run.userMacros, kTrue, value))
+        return true;
+    return evaluateCondition(run, r.condition);
+}
+
 // Moves the loop on to its next screen or field that satisfies its condition; false when none is
 // left.
 bool nextItem(GenRun& run, LoopRecord& r) {
@@ -62,7 +75,7 @@ bool nextItem(GenRun& run, LoopRecord& r) {
             ++r.fieldIndex;
             needFieldRecord(run, makeFieldCurrent(run, r.fieldIndex));
         }
-        if (evaluateCondition(run, r.condition)) return true;
+        if (loopConditionHolds(run, r)) return true;
     }
     return false;
 }

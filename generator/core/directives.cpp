@@ -86,7 +86,10 @@ void indentDirective(GenRun& run, std::string_view text) {
     }
     double n = 0;
     if (!numberOrWarn(run, text, n)) return;
-    long whole = wholeNumber(n) % 256;
+    // Modulo 256 of the whole number itself: 40000 is 64, not the 16-bit limit's remainder.
+    double low = std::fmod(std::trunc(n), 256.0);
+    if (!(low == low)) low = 0;  // not a number
+    long whole = static_cast<long>(low);
     if (whole < 0) whole += 256;
     // The indentation holds at most 80 blanks; larger values are taken as 80.
     if (whole > kIndentMax) whole = kIndentMax;

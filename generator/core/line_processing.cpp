@@ -30,8 +30,9 @@ void writePiece(GenRun& run, std::string_view text, bool lineEnd) {
         prefix = used;
     }
     if (out.disarmRequest) out.delimiterArmed = false;
-    if (!out.continuation) writeOutput(run, out.indentation);
-    writeOutput(run, prefix);
+    // (Empty pieces are nothing to write: most lines have no indentation and no delimiter.)
+    if (!out.continuation && !out.indentation.empty()) writeOutput(run, out.indentation);
+    if (!prefix.empty()) writeOutput(run, prefix);
     writeOutput(run, text);
     if (lineEnd) writeOutput(run, "\r\n");
     if (!run.displayOff) {

@@ -175,7 +175,7 @@ void scan(GenRun& run, Scan& s) {
             fatalSkipError(run, s.line, message);
         }
         readLine(run.reader, s.line);
-        for (char& c : s.line) c = upperChar(c);
+        upperCaseInPlace(s.line);
         work = s.line;
         while (s.goOn) {
             std::size_t start = 0, end = 0;

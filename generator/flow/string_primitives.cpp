@@ -10,23 +10,30 @@
 namespace vantor {
 
 void upperCaseInPlace(std::string& s) {
-    // Eight bytes at a time: a byte gets its 20h bit cleared when it is below 80h and lies in
-    // 'a'..'z' (the two sums set a byte's high bit at 'a' and past 'z' without carrying over).
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    // Eight (or four) bytes at a time: a byte gets its 20h bit cleared when it is below 80h and lies
+    // in 'a'..'z' (the two sums set a byte's high bit at 'a' and past 'z' without carrying over).
+    // Upper-casing twice changes nothing, so the last word may overlap bytes already done.
+    auto upperWord = [](char* at, auto w) {
+        using W = decltype(w);
+        constexpr W kOnes = static_cast<W>(0x0101010101010101ULL), kHigh = static_cast<W>(0x8080808080808080ULL);
+        std::memcpy(&w, at, sizeof w);
+        const W low7 = w & static_cast<W>(~kHigh);
+        const W fromA = low7 + kOnes * (0x80 - 'a');
+        const W pastZ = low7 + kOnes * (0x80 - 'z' - 1);
+        w ^= static_cast<W>(((fromA ^ pastZ) & ~w & kHigh) >> 2);
+        std::memcpy(at, &w, sizeof w);
+    };
     char* d = s.data();
     const std::size_t n = s.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, d + i, 8);
-        const std::uint64_t low7 = w & ~kHigh;
-        const std::uint64_t fromA = low7 + kOnes * (0x80 - 'a');
-        const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);
-        const std::uint64_t lower = (fromA ^ pastZ) & ~w & kHigh;
-        w ^= lower >> 2;
-        std::memcpy(d + i, &w, 8);
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) upperWord(d + i, std::uint64_t{});
+        upperWord(d + n - 8, std::uint64_t{});
+    } else if (n >= 4) {
+        upperWord(d, std::uint32_t{});
+        upperWord(d + n - 4, std::uint32_t{});
+    } else {
+        for (std::size_t i = 0; i < n; ++i) d[i] = upperChar(d[i]);
     }
-    for (; i < n; ++i) d[i] = upperChar(d[i]);
 }
 
 bool isWordChar(char c) {
@@ -121,14 +128,39 @@ bool holdsAnyOf(std::string_view s, char a, char b, char c) {
     return false;
 }
 
+// 0-based index of the first "<<" or "{{" (without "{{" when directivesOnly), or npos. Both
+// openers are one byte twice: sixteen bytes at a time are compared with themselves one further on.
+std::size_t findOpener(std::string_view s, bool directivesOnly) {
+    const char* d = s.data();
+    const std::size_t n = s.size();
+    const char brace = directivesOnly ? '<' : '{';
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i vl = _mm_set1_epi8('<'), vb = _mm_set1_epi8(brace);
+    for (; i + 17 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 1));
+        const __m128i opener = _mm_or_si128(_mm_cmpeq_epi8(v, vl), _mm_cmpeq_epi8(v, vb));
+        if (const int m = _mm_movemask_epi8(_mm_and_si128(opener, _mm_cmpeq_epi8(v, next))); m != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+    }
+#endif
+    for (; i + 1 < n; ++i)
+        if ((d[i] == '<' || d[i] == brace) && d[i + 1] == d[i]) return i;
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 bool findToken(std::string_view line, bool directivesOnly, std::size_t& start, std::size_t& end) {
     constexpr std::size_t npos = std::string_view::npos;
     start = end = 0;
     if (!holdsAnyOf(line, '<', '{', '*')) return true;  // plain text: no token, no comment end
-    std::size_t dir = findPair(line, 0, '<', '<');
-    std::size_t mac = directivesOnly ? npos : findPair(line, 0, '{', '{');
+    // Only the first opener of either kind matters: a directive's, or a macro's.
+    const std::size_t first = findOpener(line, directivesOnly);
+    const bool directiveFirst = first != npos && line[first] == '<';
+    const std::size_t dir = directiveFirst ? first : npos;
+    const std::size_t mac = first != npos && !directiveFirst ? first : npos;
     if (dir == npos && mac == npos) {
         // The end of a comment: the first '*' followed by ">>".
         for (std::size_t i = findPair(line, 0, '*', '>'); i != npos; i = findPair(line, i + 1, '*', '>')) {

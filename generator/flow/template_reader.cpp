@@ -392,7 +392,9 @@ void readLine(TemplateReader& r, std::string& dest) {
     // and stops in the one whose data it ended at; the end of the file is found in the last block.
     if (!crlf && len < static_cast<std::int64_t>(kMaxLineLength)) {
         setBlock(r, UINT32_MAX);
-    } else {
+    } else if (const std::vector<std::int64_t>& starts = r.file->blockStarts;
+               r.lineStart.block != r.block || r.block >= starts.size() || r.offset > starts[r.block]) {
+        // (A line that starts and ends within the current block, the usual one, keeps it.)
         const std::uint32_t b = blockHolding(r, r.lineStart.block, r.offset);
         if (b != r.block) setBlock(r, b);
     }

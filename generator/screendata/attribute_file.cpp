@@ -83,21 +83,41 @@ bool fill(TextLines& t) {
 
 }  // namespace
 
+namespace {
+
+// The usual case: the whole line and its CR LF lie in the buffer. Gives the line uncut and moves
+// past it; false (nothing moved) otherwise.
+bool wholeLineInBuffer(TextLines& t, std::string_view& line) {
+    const char* from = t.data + t.pos;
+    std::size_t avail = t.len - t.pos;
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', avail));
+    if (!cr || std::size_t(cr - from) + 1 >= avail || cr[1] != '\n') return false;
+    line = std::string_view(from, std::size_t(cr - from));
+    t.pos += line.size() + 2;
+    return true;
+}
+
+// The next line as readTextLine gives it, seen in the buffer when it lies whole there (no copy),
+// else read into spill.
+bool readLineView(TextLines& t, std::string& spill, std::size_t max, std::string_view& line) {
+    if (fill(t) && wholeLineInBuffer(t, line)) {
+        line = cutView(line, max);
+        return true;
+    }
+    bool ok = readTextLine(t, spill, max);
+    line = spill;
+    return ok;
+}
+
+}  // namespace
+
 bool readTextLine(TextLines& t, std::string& line, std::size_t max) {
     line.clear();
     if (!fill(t)) return false;
-    {
-        // The usual case: the whole line and its CR LF are in the buffer.
-        const char* from = t.data + t.pos;
-        std::size_t avail = t.len - t.pos;
-        const char* cr = static_cast<const char*>(std::memchr(from, '\r', avail));
-        if (cr && std::size_t(cr - from) + 1 < avail && cr[1] == '\n') {
-            std::size_t n = std::size_t(cr - from);
-            line.assign(from, std::min(n, max + 1));
-            t.pos += n + 2;
-            cutTo(line, max);
-            return true;
-        }
+    if (std::string_view whole; wholeLineInBuffer(t, whole)) {
+        line.assign(whole.data(), std::min(whole.size(), max + 1));
+        cutTo(line, max);
+        return true;
     }
     // Whole runs of the buffer up to the next CR at a time.
     auto keep = [&](const char* from, std::size_t n) {
@@ -149,14 +169,16 @@ namespace {
 
 // A number line; past the end of the text there is no number to read.
 bool readNumber(TextLines& t, std::string& scratch, std::uint8_t& value) {
-    if (!readTextLine(t, scratch, 255)) return false;
-    return parseByteLine(scratch, value);
+    std::string_view line;
+    if (!readLineView(t, scratch, 255, line)) return false;
+    return parseByteLine(line, value);
 }
 
 // A mark: the first character of the line; an empty line gives a carriage return.
 char readMark(TextLines& t, std::string& scratch) {
-    readTextLine(t, scratch, 255);
-    return scratch.empty() ? '\r' : scratch[0];
+    std::string_view line;
+    readLineView(t, scratch, 255, line);
+    return line.empty() ? '\r' : line[0];
 }
 
 }  // namespace
@@ -174,8 +196,9 @@ AtrReadStatus readAttributeHeader(TextLines& t, AtrForm form, AttributeHeader& h
 
 AtrMarker skipToFieldSection(TextLines& t, AtrForm form) {
     std::size_t max = form == AtrForm::Preparation ? 80 : 255;
-    std::string line;
-    while (readTextLine(t, line, max)) {
+    std::string spill;
+    std::string_view line;
+    while (readLineView(t, spill, max, line)) {
         if (line == "<<FIELD>>") return AtrMarker::Field;
         if (line == "<<END>>") return AtrMarker::End;
     }
@@ -227,6 +250,7 @@ void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) {
     out.headerStatus = AtrReadStatus::Ok;
     constexpr std::size_t kLoaderFields = 128;  // the loader's field pool
     const std::size_t limit = std::max<std::size_t>(h.declaredCount, kLoaderFields);
+    out.sections.reserve(std::min<std::size_t>(h.declaredCount, limit));
     AtrMarker marker = out.first = skipToFieldSection(t, AtrForm::Loader);
     while (marker == AtrMarker::Field && out.sections.size() < limit) {
         AttributeSection& s = out.sections.emplace_back();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -247,14 +248,34 @@ int compileScreen(Preparation& p, const ParsedAttributeFile& a, int j, ScreenRec
     return p.warned ? 1 : 0;
 }
 
-// The chain order: field record numbers sorted stably by key.
+// The chain order: field record numbers sorted stably by key. Screens repeat the same names, so
+// the records are grouped by key in reading order and only the distinct keys are sorted.
 std::vector<long> chainOrder(const Preparation& p) {
-    std::vector<long> order;
+    std::unordered_map<std::string_view, std::uint32_t> groupOf;
+    std::vector<std::string_view> groupKeys;
+    std::vector<std::uint32_t> groupOfRecord(p.keys.size(), 0);
+    for (std::size_t i = 0; i < p.keys.size(); ++i) {
+        if (!p.chained[i]) continue;
+        auto [at, fresh] = groupOf.try_emplace(p.keys[i], std::uint32_t(groupKeys.size()));
+        if (fresh) groupKeys.push_back(p.keys[i]);
+        groupOfRecord[i] = at->second;
+    }
+    std::vector<std::uint32_t> sorted(groupKeys.size());
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) { return groupKeys[a] < groupKeys[b]; });
+    // Where each group's records begin in the order (a counting sort keeps the reading order).
+    std::vector<std::size_t> start(groupKeys.size() + 1, 0);
     for (std::size_t i = 0; i < p.keys.size(); ++i)
-        if (p.chained[i]) order.push_back(long(i) + p.n + 1);
-    std::stable_sort(order.begin(), order.end(), [&](long a, long b) {
-        return p.keys[std::size_t(a - p.n - 1)] < p.keys[std::size_t(b - p.n - 1)];
-    });
+        if (p.chained[i]) ++start[groupOfRecord[i] + 1];
+    std::vector<std::size_t> next(groupKeys.size(), 0);
+    std::size_t placed = 0;
+    for (std::uint32_t g : sorted) {
+        next[g] = placed;
+        placed += start[g + 1];
+    }
+    std::vector<long> order(placed);
+    for (std::size_t i = 0; i < p.keys.size(); ++i)
+        if (p.chained[i]) order[next[groupOfRecord[i]]++] = long(i) + p.n + 1;
     return order;
 }
 
@@ -275,10 +296,14 @@ void markFirstOccurrences(Preparation& p, const std::vector<long>& order) {
         array(std::size_t(p.n) + 1, 0);
     for (int s = 1; s <= p.n; ++s) counts[std::size_t(s)] = p.record(s)[26];
     std::unordered_set<std::string> seen{upperCase(chainKey(0, "", 0))};
+    const std::string* previous = nullptr;
     for (long rec : order) {
         int s = screenOfRecord(rec, p.n, counts.data());
         std::uint8_t* r = p.record(rec);
-        r[0] = seen.insert(upperCase(p.keys[std::size_t(rec - p.n - 1)])).second ? 1 : 0;
+        // Equal keys stand together in the chain: one the same as the record before is not new.
+        const std::string& key = p.keys[std::size_t(rec - p.n - 1)];
+        r[0] = (!previous || *previous != key) && seen.insert(upperCase(key)).second ? 1 : 0;
+        previous = &key;
         if (s > 0) {
             if (r[0] == 1) first[std::size_t(s)] = 1;
             if (r[119] < std::min<std::uint8_t>(r[17], 16)) array[std::size_t(s)] = 1;

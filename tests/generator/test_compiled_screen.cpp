@@ -2,6 +2,11 @@
 // the first-time marks, the database-file numbers, the summary flags) and the run's reader of a
 // file that may come from elsewhere.
 #include "generator/screendata/compiled_screen.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
 #include "generator/screendata/screen_tables.h"
 #include "test_screen_fixture.h"
 
@@ -192,6 +197,40 @@ TEST(CompiledScreenFile, FirstOccurrencesAcrossScreensAndArrays) {
     EXPECT_EQ(p.recs[1][sflag::Array - 1], 1);
     EXPECT_EQ(p.recs[2][sflag::FirstTime - 1], 0);
     EXPECT_EQ(p.recs[2][sflag::Array - 1], 0);
+}
+
+// The chain is a stable sort of the field records by key, and the first-time mark goes to the
+// first record in chain order of each key taken without case, over screens that repeat names.
+TEST(CompiledScreenFile, ChainIsAStableSortByKeyAcrossScreens) {
+    const std::vector<std::vector<std::string>> screens = {
+        {"b", "A", "a", "B", "b"}, {"a", "b", "A", "C"}, {"B", "c", "a", "b"}};
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::pair<std::string, long>> expected;  // key, record number
+    long recNo = long(screens.size()) + 1;
+    for (std::size_t s = 0; s < screens.size(); ++s) {
+        std::vector<FieldSpec> fields;
+        for (const std::string& name : screens[s]) {
+            fields.push_back(field(name));
+            expected.emplace_back(chainKey(0, name, name.size()), recNo++);
+        }
+        files.emplace_back("S" + std::to_string(s + 1), atrText(fields));
+    }
+    Prepared p = prepare(files);
+    ASSERT_EQ(p.status, 0);
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto get16 = [](const Record& r, int at) { return long(r[std::size_t(at)] | (r[std::size_t(at) + 1] << 8)); };
+    std::vector<long> chain;
+    for (long at = get16(p.recs[0], 1); at != 0 && chain.size() <= expected.size(); at = get16(p.recs[std::size_t(at)], 115))
+        chain.push_back(at);
+    std::vector<long> want;
+    std::set<std::string> seen;
+    for (const auto& [key, rec] : expected) {
+        want.push_back(rec);
+        std::string upper;
+        for (char c : key) upper += char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(p.recs[std::size_t(rec)][0], seen.insert(upper).second ? 1 : 0) << key << " record " << rec;
+    }
+    EXPECT_EQ(chain, want);
 }
 
 TEST(CompiledScreenFile, DatabaseFileNumbers) {

@@ -44,6 +44,68 @@ TEST(LookupPaths, BuiltinSearchAgreesWithAScanOfAllNames) {
     EXPECT_NE(findBuiltin("{{SCRNAME}}"), 0);
 }
 
+// The token search the long way: the first "<<" and the first "{{" found one after the other.
+bool referenceToken(const std::string& line, bool directivesOnly, std::size_t& start, std::size_t& end) {
+    constexpr std::size_t npos = std::string::npos;
+    start = end = 0;
+    const std::size_t dir = line.find("<<");
+    const std::size_t mac = directivesOnly ? npos : line.find("{{");
+    if (dir == npos && mac == npos) {
+        if (const std::size_t i = line.find("*>>"); i != npos) {
+            start = i + 1;
+            end = i + 2;
+        }
+        return true;
+    }
+    std::size_t macroAt = mac;
+    if (dir != npos && (mac == npos || dir < mac)) {
+        if (dir + 2 < line.size() && line[dir + 2] == '*') {
+            start = dir + 1;
+            end = dir + 2;
+            return true;
+        }
+        const std::size_t close = line.find(">>", dir + 2);
+        const std::size_t inner = directivesOnly ? npos : line.find("{{", dir + 2);
+        if (close == npos && inner == npos) return false;
+        if (inner == npos || (close != npos && close < inner)) {
+            start = dir + 1;
+            end = close + 1;
+            return true;
+        }
+        macroAt = inner;
+    }
+    const std::size_t close = line.find("}}", macroAt + 2);
+    if (close == npos) return false;
+    start = macroAt + 1;
+    end = close + 1;
+    return true;
+}
+
+TEST(LookupPaths, TokenSearchAgreesWithTheLongWay) {
+    // Lines of the bytes that make up tokens, of every length around the sixteen-byte steps.
+    const char alphabet[] = {'<', '{', '}', '>', '*', 'a', ' ', '<', '{', '\xAE'};
+    unsigned seed = 12345;
+    for (int k = 0; k < 40000; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t n = (seed >> 8) % 50;
+        std::string line;
+        for (std::size_t i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            line += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        for (bool directivesOnly : {false, true}) {
+            std::size_t s1 = 7, e1 = 7, s2 = 9, e2 = 9;
+            const bool r1 = findToken(line, directivesOnly, s1, e1);
+            const bool r2 = referenceToken(line, directivesOnly, s2, e2);
+            ASSERT_EQ(r1, r2) << line << " " << directivesOnly;
+            if (r1) {
+                ASSERT_EQ(s1, s2) << line << " " << directivesOnly;
+                ASSERT_EQ(e1, e2) << line << " " << directivesOnly;
+            }
+        }
+    }
+}
+
 TEST(LookupPaths, InPlaceUpperCaseAgreesWithUpperCase) {
     // Every byte value at every place of an eight-byte word and of the bytes after the last word.
     for (std::size_t n = 0; n <= 19; ++n)

@@ -3,6 +3,7 @@ lead tail
    
 zero
   two
+                                                                large
                                                                                 wide
 2 
 5 CUSTmoreend

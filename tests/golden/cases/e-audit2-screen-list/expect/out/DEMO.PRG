@@ -1,0 +1,5 @@
+BEGIN of the text
+CUST
+NOTES
+ORDERS
+
