@@ -24,7 +24,7 @@ int runFuzzGenerator(const std::string& keyBytes) {
     // Enough for every sensible template of a fuzz input; only a loop that never ends uses it up.
     // Kept small because a loop may start a program on every pass (EXEC), which costs a process
     // start each time.
-    constexpr long kLineBudget = 1000;
+    constexpr long kLineBudget = 500;
     std::unique_ptr<Machine> machine = openHeadlessMachine(keyScriptOf(keyBytes), !keyBytes.empty());
     auto run = std::make_unique<GenRun>(*machine);
     run->lineBudget = kLineBudget;

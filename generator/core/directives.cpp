@@ -345,6 +345,25 @@ bool numericArgument(GenRun& run, std::string_view argument, double& value) {
     return parseReal(macroArgument(run, argument), value);
 }
 
+const std::string* plainMacroValue(GenRun& run, std::string_view token) {
+    // The tokens dispatchToken gives a user string macro's value and nothing else: outside a
+    // comment, "{{NAME}}" with no blank (so no LIST WITH and nothing to tighten), no keyword, no
+    // built-in name.
+    const std::size_t n = token.size();
+    if (run.out.inComment || n < 4 || n > 4 + kMacroNameLength || !token.starts_with("{{") || !token.ends_with("}}"))
+        return nullptr;
+    char buffer[4 + kMacroNameLength];
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = token[i];
+        if (isBlank(c)) return nullptr;
+        buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const std::string_view upper(buffer, n);
+    if (upper.substr(2).starts_with("DELIMITER") || upper.substr(2).starts_with("SCRTEXT")) return nullptr;
+    if (findBuiltin(upper) != 0) return nullptr;
+    return stringMacroValue(run.userMacros, upper.substr(2, n - 4));
+}
+
 void dispatchToken(GenRun& run, TokenPlace& place) {
     OutputState& out = run.out;
     std::string& token = place.token;

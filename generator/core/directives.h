@@ -19,6 +19,9 @@ struct TokenPlace {
 };
 
 void dispatchToken(GenRun& run, TokenPlace& place);
+// The value dispatchToken would put in place of this token when it is a user string macro and
+// dispatching it does nothing else; nullptr for every other token.
+const std::string* plainMacroValue(GenRun& run, std::string_view token);
 
 // Keyword codes of the directive table (FOR forms take one or two more words).
 namespace kw {

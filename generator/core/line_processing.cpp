@@ -16,6 +16,8 @@ namespace {
 
 // A macro whose value holds itself would be expanded for ever.
 constexpr int kMaxReplacements = 1000;
+constexpr const char* kExpansionEndless = "  Macro expansion does not end";
+constexpr const char* kLineTooLong = "  This line would exceed the limit of 255 characters per line.";
 
 bool isBlankText(std::string_view s) { return trimTrailing(s).empty(); }
 
@@ -80,6 +82,19 @@ void processLine(GenRun& run) {
         if (!findToken(line, false, start, end)) fatalError(run, "  Unrecognizable format of macro/directive");
         if (start == 0) return;
         std::size_t from = start - 1, length = end - start + 2;
+        if (line[from] == '{') {
+            // The usual macro: its value goes into the line in place, with the checks below.
+            if (const std::string* value = plainMacroValue(run, std::string_view(line).substr(from, length))) {
+                const std::size_t restLength = line.size() - from - length;
+                if (from + value->size() + restLength > kMaxLine) {
+                    std::string joined = "  " + line.substr(0, from) + *value + line.substr(from + length);
+                    fatalRecord(run, {fatalHeader(run), joined, kLineTooLong});
+                }
+                if (!value->empty() && ++replacements > kMaxReplacements) fatalError(run, kExpansionEndless);
+                line.replace(from, length, *value);
+                continue;
+            }
+        }
         // The text before the token stays in the line (the directives see the line whole while
         // they run); only its length is kept, so that the line is not copied for every token.
         std::size_t kept = from;
@@ -110,9 +125,9 @@ void processLine(GenRun& run) {
         }
         if (kept + token.size() + rest.size() > kMaxLine) {
             std::string joined = "  " + line.substr(0, kept) + token + rest;
-            fatalRecord(run, {fatalHeader(run), joined, "  This line would exceed the limit of 255 characters per line."});
+            fatalRecord(run, {fatalHeader(run), joined, kLineTooLong});
         }
-        if (!token.empty() && ++replacements > kMaxReplacements) fatalError(run, "  Macro expansion does not end");
+        if (!token.empty() && ++replacements > kMaxReplacements) fatalError(run, kExpansionEndless);
         line.resize(kept);
         line.append(token);
         line.append(rest);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "generator/core/builtin_macros.h"
+#include "generator/core/directives.h"
 #include "generator/core/line_processing.h"
 #include "generator/flow/string_primitives.h"
 #include "generator/flow/user_macros.h"
@@ -151,12 +152,60 @@ TEST(LookupPaths, LineIsRebuiltAroundEachToken) {
     EXPECT_EQ(*q, "val");
 }
 
+// The short way for user macros gives what dispatching the token gives, and is taken for the
+// plain names it is there for.
+TEST(LookupPaths, PlainMacroValueAgreesWithDispatch) {
+    struct Case {
+        const char* token;
+        bool inComment;
+        bool shortWay;  // whether the short way must take it
+    } cases[] = {
+        {"{{I}}", false, true},         {"{{name}}", false, true},     {"{{NaMe}}", false, true},
+        {"{{ABCDEFGHIJKLMNO}}", false, true},
+        {"{{ABCDEFGHIJKLMNOP}}", false, false},  // cut to 15 by the long way only
+        {"{{ NAME }}", false, false},   {"{{NAME\t}}", false, false},  {"{{I}}", true, false},
+        {"{{SCRNAME}}", false, false},  {"{{DELIMITERX}}", false, false}, {"{{SCRTEXT1}}", false, false},
+        {"{{DELIMITER}}", false, false}, {"{{FLAG}}", false, false},    {"{{UNKNOWN}}", false, false},
+        {"{{}}", false, false},         {"<<NAME>>", false, false},     {"{{TRUE?}}", false, false},
+    };
+    for (const Case& c : cases) {
+        EngineRun e;
+        setStringMacro(*e.run, "I", "1");
+        setStringMacro(*e.run, "NAME", "Widget");
+        setStringMacro(*e.run, "ABCDEFGHIJKLMNO", "long");
+        setStringMacro(*e.run, "DELIMITERX", "dx");
+        setStringMacro(*e.run, "SCRTEXT1", "st");
+        setBooleanMacro(*e.run, "FLAG", true);
+        e.run->out.inComment = c.inComment;
+        const std::string* quick = plainMacroValue(*e.run, c.token);
+        EXPECT_EQ(quick != nullptr, c.shortWay) << c.token;
+        std::string token = c.token, rest = " after";
+        TokenPlace place{token, rest, 8, 0};
+        ASSERT_EQ(e.stopCode([&] { dispatchToken(*e.run, place); }), -1) << c.token;
+        if (!quick) continue;
+        EXPECT_EQ(token, *quick) << c.token;
+        EXPECT_EQ(rest, " after") << c.token;
+        EXPECT_FALSE(e.run->out.directiveFlag) << c.token;
+        EXPECT_FALSE(e.run->out.lineEndFlag) << c.token;
+        EXPECT_FALSE(e.run->warningWritten) << c.token;
+    }
+}
+
 TEST(LookupPaths, TooLongALineCountsTheTextInFrontOfTheToken) {
     EngineRun e;
     setStringMacro(*e.run, "V", std::string(200, 'v'));
     // 60 bytes in front and the 200 of the value: over 255, although the value alone is not.
     e.run->currentLine = std::string(60, 'a') + "{{V}}";
     EXPECT_NE(e.stopCode([&] { processLine(*e.run); }), -1);
+    const std::string shown = e.run->pendingMessages + e.messages();
+    EXPECT_NE(shown.find("  " + std::string(60, 'a') + std::string(200, 'v')), std::string::npos) << shown;
+    EXPECT_NE(shown.find("exceed the limit of 255"), std::string::npos) << shown;
+    EngineRun endless;
+    setStringMacro(*endless.run, "V", "x{{V}}");
+    endless.run->currentLine = "{{V}}";
+    EXPECT_NE(endless.stopCode([&] { processLine(*endless.run); }), -1);
+    const std::string told = endless.run->pendingMessages + endless.messages();
+    EXPECT_NE(told.find("Macro expansion does not end"), std::string::npos) << told;
     EngineRun fits;
     setStringMacro(*fits.run, "V", std::string(200, 'v'));
     fits.run->currentLine = std::string(55, 'a') + "{{V}}";
