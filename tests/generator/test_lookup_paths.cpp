@@ -201,7 +201,7 @@ TEST(LookupPaths, TooLongALineCountsTheTextInFrontOfTheToken) {
     EXPECT_NE(shown.find("  " + std::string(60, 'a') + std::string(200, 'v')), std::string::npos) << shown;
     EXPECT_NE(shown.find("exceed the limit of 255"), std::string::npos) << shown;
     EngineRun endless;
-    setStringMacro(*endless.run, "V", "x{{V}}");
+    setStringMacro(*endless.run, "V", "{{V}}");
     endless.run->currentLine = "{{V}}";
     EXPECT_NE(endless.stopCode([&] { processLine(*endless.run); }), -1);
     const std::string told = endless.run->pendingMessages + endless.messages();

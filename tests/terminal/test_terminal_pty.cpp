@@ -34,13 +34,16 @@ namespace {
 // backend never waits for a full buffer.
 struct Pty {
     int master = -1, slave = -1;
-    explicit Pty(int cols = 80, int rows = 25) {
+    explicit Pty(int cols = 80, int rows = 25, bool startReading = true) {
         winsize ws{};
         ws.ws_col = static_cast<unsigned short>(cols);
         ws.ws_row = static_cast<unsigned short>(rows);
         EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-        reader_ = std::thread([this] { readLoop(); });
+        if (startReading) startReader();
     }
+    // A test that forks starts the reader after the fork: a child forked while another thread
+    // holds the allocator's lock would wait for it for ever.
+    void startReader() { reader_ = std::thread([this] { readLoop(); }); }
     ~Pty() {
         stop_ = true;
         if (reader_.joinable()) reader_.join();
@@ -416,10 +419,11 @@ TEST(TerminalPty, SignalsAndCrashesRestoreTheTerminal) {
         {"exit() without finishing the backend", Ending::ExitWithoutFinish, -1},
     };
     for (const Case& c : cases) {
-        Pty pty;
+        Pty pty(80, 25, false);
         termios before = pty.modes();
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
+        if (pid > 0) pty.startReader();
         if (pid == 0) {
             int devNull = open("/dev/null", O_WRONLY);  // a sanitizer's crash report is not the point here
             dup2(devNull, STDERR_FILENO);
