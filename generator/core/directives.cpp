@@ -352,14 +352,19 @@ const std::string* plainMacroValue(GenRun& run, std::string_view token) {
     const std::size_t n = token.size();
     if (run.out.inComment || n < 4 || n > 4 + kMacroNameLength || !token.starts_with("{{") || !token.ends_with("}}"))
         return nullptr;
-    char buffer[4 + kMacroNameLength];
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = token[i];
-        if (isBlank(c)) return nullptr;
-        buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    char buffer[4 + kMacroNameLength] = {'{', '{'};
+    bool blank = false;
+    for (std::size_t i = 2; i + 2 < n; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        blank |= c == ' ' || c == '\t';
+        buffer[i] = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
     }
+    if (blank) return nullptr;
+    buffer[n - 2] = buffer[n - 1] = '}';
     const std::string_view upper(buffer, n);
-    if (upper.substr(2).starts_with("DELIMITER") || upper.substr(2).starts_with("SCRTEXT")) return nullptr;
+    const std::string_view body = upper.substr(2);
+    if ((body[0] == 'D' && body.starts_with("DELIMITER")) || (body[0] == 'S' && body.starts_with("SCRTEXT")))
+        return nullptr;
     if (findBuiltin(upper) != 0) return nullptr;
     return stringMacroValue(run.userMacros, upper.substr(2, n - 4));
 }

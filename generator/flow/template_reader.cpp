@@ -240,12 +240,12 @@ void drawBar(TemplateReader& r) {
     // Local copies: the byte stores below could otherwise alias the reader's fields.
     const int full = kLabelLength + r.progressValue;
     Machine& m = *r.machine;
-    for (int i = from; i < to; ++i) {
-        const char c = i < kLabelLength ? label[i]
-                       : i < full       ? static_cast<char>(kShadeFull)
-                                        : static_cast<char>(kShadeEmpty);
-        putBarCell(m, i, c);
-    }
+    // The label, the full part and the empty part of [from, to), each in a loop of its own.
+    const int labelEnd = std::min(to, kLabelLength), fullEnd = std::min(to, full);
+    int i = from;
+    for (; i < labelEnd; ++i) putBarCell(m, i, label[i]);
+    for (; i < fullEnd; ++i) putBarCell(m, i, static_cast<char>(kShadeFull));
+    for (; i < to; ++i) putBarCell(m, i, static_cast<char>(kShadeEmpty));
     m.changed();
 }
 
