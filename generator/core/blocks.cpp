@@ -291,9 +291,9 @@ void untilDirective(GenRun& run, std::string_view argument, TokenPlace& place) {
         --run.depths.repeatDepth;
         return;
     }
-    // As at ENDFOR: the next pass begins at the start mark, the text after UNTIL comes once, after
-    // the last pass.
-    place.rest.clear();
+    // Unlike ENDFOR, UNTIL keeps the rest of its line: the next pass begins at the start mark once
+    // this line is done.
+    (void)place;
     seek(run.reader, r.mark, true);
     ++r.pass;
 }

@@ -128,25 +128,35 @@ bool holdsAnyOf(std::string_view s, char a, char b, char c) {
     return false;
 }
 
-// 0-based index of the first "<<" or "{{" (without "{{" when directivesOnly), or npos. Both
-// openers are one byte twice: sixteen bytes at a time are compared with themselves one further on.
-std::size_t findOpener(std::string_view s, bool directivesOnly) {
+// 0-based index of the first "<<" or "{{" (without "{{" when directivesOnly), or npos; star tells
+// whether the line holds a '*' when there is no opener. Both openers are one byte twice: sixteen
+// bytes at a time are compared with themselves one further on, the last sixteen overlapping.
+std::size_t findOpener(std::string_view s, bool directivesOnly, bool& star) {
     const char* d = s.data();
     const std::size_t n = s.size();
     const char brace = directivesOnly ? '<' : '{';
-    std::size_t i = 0;
+    star = false;
 #if defined(__SSE2__)
-    const __m128i vl = _mm_set1_epi8('<'), vb = _mm_set1_epi8(brace);
-    for (; i + 17 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 1));
-        const __m128i opener = _mm_or_si128(_mm_cmpeq_epi8(v, vl), _mm_cmpeq_epi8(v, vb));
-        if (const int m = _mm_movemask_epi8(_mm_and_si128(opener, _mm_cmpeq_epi8(v, next))); m != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+    if (n >= 17) {
+        const __m128i vl = _mm_set1_epi8('<'), vb = _mm_set1_epi8(brace), vs = _mm_set1_epi8('*');
+        __m128i stars = _mm_setzero_si128();
+        for (std::size_t at = 0;; at = std::min(at + 16, n - 17)) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at + 1));
+            const __m128i opener = _mm_or_si128(_mm_cmpeq_epi8(v, vl), _mm_cmpeq_epi8(v, vb));
+            if (const int m = _mm_movemask_epi8(_mm_and_si128(opener, _mm_cmpeq_epi8(v, next))); m != 0)
+                return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+            stars = _mm_or_si128(stars, _mm_or_si128(_mm_cmpeq_epi8(v, vs), _mm_cmpeq_epi8(next, vs)));
+            if (at == n - 17) break;
+        }
+        star = _mm_movemask_epi8(stars) != 0;
+        return std::string_view::npos;
     }
 #endif
-    for (; i + 1 < n; ++i)
-        if ((d[i] == '<' || d[i] == brace) && d[i + 1] == d[i]) return i;
+    for (std::size_t i = 0; i < n; ++i) {
+        if ((d[i] == '<' || d[i] == brace) && i + 1 < n && d[i + 1] == d[i]) return i;
+        star = star || d[i] == '*';
+    }
     return std::string_view::npos;
 }
 
@@ -155,9 +165,10 @@ std::size_t findOpener(std::string_view s, bool directivesOnly) {
 bool findToken(std::string_view line, bool directivesOnly, std::size_t& start, std::size_t& end) {
     constexpr std::size_t npos = std::string_view::npos;
     start = end = 0;
-    if (!holdsAnyOf(line, '<', '{', '*')) return true;  // plain text: no token, no comment end
     // Only the first opener of either kind matters: a directive's, or a macro's.
-    const std::size_t first = findOpener(line, directivesOnly);
+    bool star = false;
+    const std::size_t first = findOpener(line, directivesOnly, star);
+    if (first == npos && !star) return true;  // plain text: no token, no comment end
     const bool directiveFirst = first != npos && line[first] == '<';
     const std::size_t dir = directiveFirst ? first : npos;
     const std::size_t mac = first != npos && !directiveFirst ? first : npos;
