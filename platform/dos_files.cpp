@@ -145,6 +145,17 @@ int writeWholeFile(std::string_view path, std::string_view data) {
     return err ? err : closeErr;
 }
 
+int rewriteWholeFile(std::string_view path, std::string_view data) {
+    DosHandle h;
+    if (int err = openHost(path, O_RDWR | O_CREAT, h)) return err;
+    int err = dosWrite(h, data.data(), data.size());
+    // The file ends where the writing stopped, as an emptied and written file would.
+    const off_t end = ::lseek(h, 0, SEEK_CUR);
+    int cutErr = end < 0 || ::ftruncate(h, end) != 0 ? dosErrorFromErrno(errno) : 0;
+    int closeErr = dosClose(h);
+    return err ? err : cutErr ? cutErr : closeErr;
+}
+
 int dosGetCwd(std::string& dir) {
     dir.clear();
     std::string buf(256, '\0');

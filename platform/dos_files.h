@@ -84,6 +84,11 @@ bool dosDirExists(std::string_view path);
 // Whole-file helpers on top of the handles.
 int readWholeFile(std::string_view path, std::string& data);
 int writeWholeFile(std::string_view path, std::string_view data);
+// The same bytes and the same file afterwards, but an existing file is written over in place and
+// then cut to length instead of being emptied first: a file emptied and written again is pushed to
+// disk at close by the file system (ext4), and the next program to empty it waits for that write.
+// For the work files every run writes again.
+int rewriteWholeFile(std::string_view path, std::string_view data);
 
 // --- find first / find next ---
 

@@ -26,7 +26,7 @@ void writeScreenList(GenRun& run) {
     for (int i = 0; i < run.gif.screenCount; ++i) text += run.gif.screens[std::size_t(i)] + "\r\n";
     text += '\x1a';
     std::string path = run.workDir + kMessageFileName;
-    if (int err = writeWholeFile(path, text); err != 0) ioErrorExit("cannot create", path, err);
+    if (int err = rewriteWholeFile(path, text); err != 0) ioErrorExit("cannot create", path, err);
     run.messageStage = MessageStage::ScreenList;
 }
 

@@ -95,39 +95,6 @@ std::size_t findPair(std::string_view s, std::size_t from, char a, char b) {
     return std::string_view::npos;
 }
 
-// Whether s holds any of the bytes a, b, c. Most template lines hold none of a token's opening
-// bytes: eight bytes at a time settle that in one pass.
-bool holdsAnyOf(std::string_view s, char a, char b, char c) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-    const std::uint64_t wa = kOnes * static_cast<unsigned char>(a), wb = kOnes * static_cast<unsigned char>(b),
-                        wc = kOnes * static_cast<unsigned char>(c);
-    auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
-    const char* d = s.data();
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    if (n >= 16) {
-        // The last 16 bytes are tested in one go too, overlapping bytes already seen.
-        const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
-        for (std::size_t at = 0;; at = std::min(at + 16, n - 16)) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
-            const __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
-            if (_mm_movemask_epi8(hit) != 0) return true;
-            if (at == n - 16) return false;
-        }
-    }
-#endif
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, d + i, 8);
-        if (hasZeroByte(w ^ wa) || hasZeroByte(w ^ wb) || hasZeroByte(w ^ wc)) return true;
-    }
-    for (; i < n; ++i)
-        if (d[i] == a || d[i] == b || d[i] == c) return true;
-    return false;
-}
-
 // 0-based index of the first "<<" or "{{" (without "{{" when directivesOnly), or npos; star tells
 // whether the line holds a '*' when there is no opener. Both openers are one byte twice: sixteen
 // bytes at a time are compared with themselves one further on, the last sixteen overlapping.

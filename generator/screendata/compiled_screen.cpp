@@ -327,7 +327,7 @@ int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
     std::string compiledPath = p.workDir + kCompiledFileName;
     auto finishMessages = [&]() {
         p.messages.push_back(kCtrlZ);
-        writeWholeFile(messagePath, p.messages);
+        rewriteWholeFile(messagePath, p.messages);
     };
     p.image.assign(std::size_t(p.n + 1) * kRecordSize, 0);
     if (!listRead) {
@@ -357,7 +357,7 @@ int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
     encodeHeader(h, p.record(0));
 
     // A compiled file that could not be written whole is no success.
-    if (writeWholeFile(compiledPath, std::string_view(reinterpret_cast<const char*>(p.image.data()), p.image.size())) != 0) {
+    if (rewriteWholeFile(compiledPath, std::string_view(reinterpret_cast<const char*>(p.image.data()), p.image.size())) != 0) {
         p.writeLines({"< Fatal error >", std::string("  Disk full or disk write error on ") + kCompiledFileName});
         p.status = 2;
         h.status = 2;
