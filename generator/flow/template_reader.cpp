@@ -360,7 +360,9 @@ void readLine(TemplateReader& r, std::string& dest) {
         return;
     }
     const std::int64_t from = r.offset;
-    if (from == blockEnd(r, r.block) && !r.lastBlock)
+    const std::vector<std::int64_t>& starts = r.file->blockStarts;
+    const std::int64_t currentEnd = r.block < starts.size() ? starts[r.block] : blockEnd(r, r.block);
+    if (from == currentEnd && !r.lastBlock)
         r.lineStart = ReaderMark{r.block + 1, 1, blockEnd(r, r.block)};
     else
         r.lineStart = ReaderMark{r.block, static_cast<std::uint32_t>(from - r.blockOffset + 1), r.blockOffset};
@@ -392,8 +394,7 @@ void readLine(TemplateReader& r, std::string& dest) {
     // and stops in the one whose data it ended at; the end of the file is found in the last block.
     if (!crlf && len < static_cast<std::int64_t>(kMaxLineLength)) {
         setBlock(r, UINT32_MAX);
-    } else if (const std::vector<std::int64_t>& starts = r.file->blockStarts;
-               r.lineStart.block != r.block || r.block >= starts.size() || r.offset > starts[r.block]) {
+    } else if (r.lineStart.block != r.block || r.block >= starts.size() || r.offset > starts[r.block]) {
         // (A line that starts and ends within the current block, the usual one, keeps it.)
         const std::uint32_t b = blockHolding(r, r.lineStart.block, r.offset);
         if (b != r.block) setBlock(r, b);

@@ -1,5 +1,7 @@
 #include "generator/flow/user_macros.h"
 
+#include <cstring>
+
 #include "generator/core/builtin_macros.h"
 #include "generator/core/conditions.h"
 #include "generator/core/gen_run.h"
@@ -63,6 +65,14 @@ template <class Table, class Keys>
 int findName(const Table& table, const Keys& keys, int top, std::string_view name) {
     name = name.substr(0, kMacroNameLength);
     if (top == 0 || name.empty()) return 0;
+    if (top <= 8) {
+        // A few entries: their names are compared at once (a free entry's name is empty).
+        for (int i = 0; i < top; ++i) {
+            const std::string& entry = table[i].name;
+            if (entry.size() == name.size() && std::memcmp(entry.data(), name.data(), name.size()) == 0) return i + 1;
+        }
+        return 0;
+    }
     const std::uint64_t key = nameKey(name);  // never 0, the key of a free entry
     for (int i = 0; i < top; ++i)
         if (keys[i] == key && table[i].name == name) return i + 1;

@@ -2,6 +2,7 @@
 // any search, and a line rebuilt after each token without copying the text in front of it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,55 @@ TEST(LookupPaths, TokenSearchAgreesWithTheLongWay) {
                 ASSERT_EQ(e1, e2) << line << " " << directivesOnly;
             }
         }
+    }
+}
+
+// Look-ups in tables of a few entries (names compared at once) and of more (keys first) find
+// what a plain model of the tables holds, through any order of definitions and removals.
+TEST(LookupPaths, MacroLookUpsAgreeWithAModel) {
+    const std::vector<std::string> pool = {"A", "B", "AB", "BA", "NAME", "NAMF", "I", "J", "K", "L", "M", "N",
+                                           "ABCDEFGHIJKLMNO", "LONG1", "LONG2", "X1", "X2", "X3", "Y", "Z"};
+    UserMacroTables t;
+    clearUserMacros(t);
+    std::map<std::string, std::string> strings;
+    std::map<std::string, bool> booleans;
+    unsigned seed = 7;
+    for (int step = 0; step < 6000; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string& name = pool[(seed >> 8) % pool.size()];
+        switch ((seed >> 20) % 5) {
+        case 0:
+        case 1:
+            ASSERT_EQ(defineStringMacro(t, name, name + std::to_string(step)), MacroDefinition::Done);
+            strings[name] = name + std::to_string(step);
+            booleans.erase(name);
+            break;
+        case 2:
+            ASSERT_EQ(defineBooleanMacro(t, name, step % 2 == 0), MacroDefinition::Done);
+            booleans[name] = step % 2 == 0;
+            strings.erase(name);
+            break;
+        case 3: EXPECT_EQ(removeStringMacro(t, name), strings.erase(name) == 1) << name; break;
+        default: EXPECT_EQ(removeBooleanMacro(t, name), booleans.erase(name) == 1) << name; break;
+        }
+        for (const std::string& n : pool) {
+            const std::string* v = stringMacroValue(t, n);
+            const auto s = strings.find(n);
+            ASSERT_EQ(v != nullptr, s != strings.end()) << n << " at " << step;
+            if (v) {
+                ASSERT_EQ(*v, s->second);
+            }
+            ASSERT_EQ(findStringMacro(t, n).found != 0, v != nullptr) << n;
+            bool b = false;
+            const auto bm = booleans.find(n);
+            ASSERT_EQ(booleanMacroValue(t, n, b), bm != booleans.end()) << n << " at " << step;
+            if (bm != booleans.end()) {
+                ASSERT_EQ(b, bm->second);
+            }
+        }
+        // Only the first 15 characters of a name asked for take part.
+        EXPECT_EQ(stringMacroValue(t, "ABCDEFGHIJKLMNOXYZ"), stringMacroValue(t, "ABCDEFGHIJKLMNO"));
+        EXPECT_EQ(stringMacroValue(t, ""), nullptr);
     }
 }
 
