@@ -22,13 +22,13 @@ std::string defaultInterfaceFile(int screenCount, const std::string& screenLines
 
 int runFuzzGenerator(const std::string& keyBytes) {
     // Enough for every sensible template of a fuzz input; only a loop that never ends uses it up.
-    // Kept small because a loop may start a program on every pass (EXEC), which costs a process
-    // start each time.
-    constexpr long kLineBudget = 500;
+    constexpr long kLineBudget = 2000;
     std::unique_ptr<Machine> machine = openHeadlessMachine(keyScriptOf(keyBytes), !keyBytes.empty());
     auto run = std::make_unique<GenRun>(*machine);
     run->lineBudget = kLineBudget;
-    std::vector<std::string> args{treeInterpreter(), treeRoot() + "/work"};
+    // No interpreter at all: an EXEC ends the run with its start failure. With one, a loop could
+    // start a program on every pass and every line, and each start of this process is slow.
+    std::vector<std::string> args{treeRoot() + "/no-interpreter", treeRoot() + "/work"};
     int code = runProgram(*machine, [&](Machine&) { return runGenerator(*run, args); });
     // 66 and 77 are the run's own ends; an I/O error the run cannot report ends it with the DOS
     // error number (3 is also the end of the keys).

@@ -1,6 +1,6 @@
 #pragma once
 // The generator as the two generator targets run it: in the fuzz tree, bounded by a line budget,
-// EXEC commands given to the tree's interpreter (runs nothing); a batch run unless there are keys.
+// no command interpreter (an EXEC is a start failure); a batch run unless there are keys.
 #include <string>
 
 namespace vantor::fuzz {

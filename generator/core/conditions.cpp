@@ -119,12 +119,15 @@ bool testFlagName(GenRun& run, std::string& name) {
     static constexpr std::pair<std::string_view, Scope> kSuffixes[] = {
         {".FLD", Scope::Field}, {".SCR", Scope::Screen}, {".SYS", Scope::System}};
     std::string bare = name;
-    for (const auto& [suffix, s] : kSuffixes) {
-        const std::size_t at = bare.find(suffix);
-        if (at != std::string::npos) {
-            bare.erase(at, suffix.size());
-            scope = s;
-            break;
+    // (Every suffix starts with '.': most names hold none.)
+    if (bare.find('.') != std::string::npos) {
+        for (const auto& [suffix, s] : kSuffixes) {
+            const std::size_t at = bare.find(suffix);
+            if (at != std::string::npos) {
+                bare.erase(at, suffix.size());
+                scope = s;
+                break;
+            }
         }
     }
     cutTo(bare, 15);
@@ -151,6 +154,7 @@ bool testFlagName(GenRun& run, std::string& name) {
         return true;
     }
     // The loops' own condition is "TRUE?" with a scope: it is true, though no flag.
+    if (bare.empty() || bare.back() != '?') return false;
     const std::string upper = upperCase(bare);
     if (upper == "TRUE?" || upper == "FALSE?") name = bare.substr(0, bare.size() - 1);
     return false;

@@ -352,6 +352,33 @@ const std::string* plainMacroValue(GenRun& run, std::string_view token) {
     const std::size_t n = token.size();
     if (run.out.inComment || n < 4 || n > 4 + kMacroNameLength || !token.starts_with("{{") || !token.ends_with("}}"))
         return nullptr;
+    static_assert(MacroTokenMemo::kLongest == 4 + kMacroNameLength);
+    MacroTokenMemo& memo = run.macroMemo;
+    UserMacroTables& tables = run.userMacros;
+    if (memo.generation != tables.generation) {
+        memo.count = memo.next = 0;
+        memo.generation = tables.generation;
+    }
+    for (int i = 0; i < memo.count; ++i) {
+        if (memo.length[i] == n && std::memcmp(memo.text[i], token.data(), n) == 0)
+            return memo.entry[i] ? &tables.strings[std::size_t(memo.entry[i] - 1)].value : nullptr;
+    }
+    const int entry = plainMacroEntry(run, token);
+    const int slot = memo.next;
+    std::memcpy(memo.text[slot], token.data(), n);
+    memo.length[slot] = static_cast<std::uint8_t>(n);
+    memo.entry[slot] = entry;
+    memo.next = (slot + 1) % MacroTokenMemo::kSize;
+    memo.count = std::max(memo.count, slot + 1);
+    return entry ? &tables.strings[std::size_t(entry - 1)].value : nullptr;
+}
+
+namespace {
+
+// plainMacroValue's decision for a token of 4 to 19 characters in "{{" "}}": the string macro's
+// entry, 0 when dispatching the token does more or other.
+int plainMacroEntry(GenRun& run, std::string_view token) {
+    const std::size_t n = token.size();
     char buffer[4 + kMacroNameLength] = {'{', '{'};
     bool blank = false;
     for (std::size_t i = 2; i + 2 < n; ++i) {
@@ -365,9 +392,11 @@ const std::string* plainMacroValue(GenRun& run, std::string_view token) {
     const std::string_view body = upper.substr(2);
     if ((body[0] == 'D' && body.starts_with("DELIMITER")) || (body[0] == 'S' && body.starts_with("SCRTEXT")))
         return nullptr;
-    if (findBuiltin(upper) != 0) return nullptr;
-    return stringMacroValue(run.userMacros, upper.substr(2, n - 4));
+    if (findBuiltin(upper) != 0) return 0;
+    return stringMacroEntry(run.userMacros, upper.substr(2, n - 4));
 }
+
+}  // namespace
 
 void dispatchToken(GenRun& run, TokenPlace& place) {
     OutputState& out = run.out;

@@ -1,6 +1,7 @@
 #pragma once
 // The token dispatcher: decides what a macro, directive or comment token is and replaces it by its
 // value (or by nothing), running the directive it names.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,19 @@ void dispatchToken(GenRun& run, TokenPlace& place);
 // The value dispatchToken would put in place of this token when it is a user string macro and
 // dispatching it does nothing else; nullptr for every other token.
 const std::string* plainMacroValue(GenRun& run, std::string_view token);
+
+// What plainMacroValue found for the last few tokens (as written), kept while the macro tables'
+// generation stays the same: a loop body asks for the same few macros over and over.
+struct MacroTokenMemo {
+    static constexpr int kSize = 8;
+    static constexpr std::size_t kLongest = 19;  // "{{" 15 characters "}}"
+    char text[kSize][kLongest] = {};
+    std::uint8_t length[kSize] = {};
+    int entry[kSize] = {};  // 1-based string macro entry, 0: no plain macro
+    int count = 0;
+    int next = 0;
+    std::uint32_t generation = 0;
+};
 
 // Keyword codes of the directive table (FOR forms take one or two more words).
 namespace kw {

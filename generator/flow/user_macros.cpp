@@ -23,6 +23,7 @@ void clearUserMacros(UserMacroTables& t) {
     t.stringKeys.fill(0);
     t.booleanKeys.fill(0);
     t.stringTop = t.booleanTop = 0;
+    ++t.generation;
 }
 
 namespace {
@@ -80,9 +81,10 @@ int findName(const Table& table, const Keys& keys, int top, std::string_view nam
 }
 
 template <class Table, class Keys>
-bool removeFrom(Table& table, Keys& keys, int top, std::string_view name) {
+bool removeFrom(Table& table, Keys& keys, int top, std::string_view name, std::uint32_t& generation) {
     const int found = findName(table, keys, top, name);
     if (found == 0) return false;
+    ++generation;
     table[found - 1].name.clear();
     keys[found - 1] = 0;
     return true;
@@ -91,20 +93,21 @@ bool removeFrom(Table& table, Keys& keys, int top, std::string_view name) {
 // The checks and steps a definition of either kind shares; store puts the value into the entry.
 template <class Table, class Keys, class Other, class OtherKeys, class Store>
 MacroDefinition define(Table& table, Keys& keys, int& top, Other& other, OtherKeys& otherKeys, int otherTop,
-                       std::string_view name, Store store) {
+                       std::uint32_t& generation, std::string_view name, Store store) {
     if (name.empty()) return MacroDefinition::Done;  // nothing to define
     if (findReservedName(name) != 0) return MacroDefinition::Reserved;
     if (name.size() > kMacroNameLength) return MacroDefinition::NameTooLong;
     char upper[kMacroNameLength];
     for (std::size_t i = 0; i < name.size(); ++i) upper[i] = upperChar(name[i]);
     const std::string_view key(upper, name.size());
-    removeFrom(other, otherKeys, otherTop, key);
+    removeFrom(other, otherKeys, otherTop, key, generation);
     const MacroSlot slot = findIn(table, keys, top, key, true);
     if (slot.found != 0) {
         store(table[slot.found - 1]);
         return MacroDefinition::Done;
     }
     if (slot.free == 0) return MacroDefinition::TableFull;
+    ++generation;
     table[slot.free - 1].name.assign(key);
     keys[slot.free - 1] = nameKey(key);
     if (slot.free > top) top = slot.free;
@@ -119,6 +122,10 @@ MacroSlot findStringMacro(const UserMacroTables& t, std::string_view name) {
 }
 MacroSlot findBooleanMacro(const UserMacroTables& t, std::string_view name) {
     return findIn(t.booleans, t.booleanKeys, t.booleanTop, name, true);
+}
+
+int stringMacroEntry(const UserMacroTables& t, std::string_view name) {
+    return findName(t.strings, t.stringKeys, t.stringTop, name);
 }
 
 const std::string* stringMacroValue(const UserMacroTables& t, std::string_view name) {
@@ -140,12 +147,12 @@ int findReservedName(std::string_view name) {
 }
 
 MacroDefinition defineStringMacro(UserMacroTables& t, std::string_view name, std::string_view value) {
-    return define(t.strings, t.stringKeys, t.stringTop, t.booleans, t.booleanKeys, t.booleanTop, name,
+    return define(t.strings, t.stringKeys, t.stringTop, t.booleans, t.booleanKeys, t.booleanTop, t.generation, name,
                   [&](StringMacro& m) { m.value.assign(value.substr(0, kMacroValueLength)); });
 }
 
 MacroDefinition defineBooleanMacro(UserMacroTables& t, std::string_view name, bool value) {
-    return define(t.booleans, t.booleanKeys, t.booleanTop, t.strings, t.stringKeys, t.stringTop, name,
+    return define(t.booleans, t.booleanKeys, t.booleanTop, t.strings, t.stringKeys, t.stringTop, t.generation, name,
                   [&](BooleanMacro& m) { m.value = value; });
 }
 
@@ -161,10 +168,10 @@ std::string definitionMessage(MacroDefinition d, std::string_view name, bool boo
 }
 
 bool removeStringMacro(UserMacroTables& t, std::string_view name) {
-    return removeFrom(t.strings, t.stringKeys, t.stringTop, name);
+    return removeFrom(t.strings, t.stringKeys, t.stringTop, name, t.generation);
 }
 bool removeBooleanMacro(UserMacroTables& t, std::string_view name) {
-    return removeFrom(t.booleans, t.booleanKeys, t.booleanTop, name);
+    return removeFrom(t.booleans, t.booleanKeys, t.booleanTop, name, t.generation);
 }
 
 std::string notDefinedMessage(std::string_view name) {

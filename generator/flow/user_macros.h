@@ -36,6 +36,9 @@ struct UserMacroTables {
     // there (most templates use a few macros, and most names looked up are not theirs).
     int stringTop = 0;
     int booleanTop = 0;
+    // Changes whenever an entry is taken or freed (not when a value changes): what was found by
+    // name may be remembered while it stays the same.
+    std::uint32_t generation = 0;
 };
 
 // Empties both tables and reserves their room, so that defining macros allocates nothing later.
@@ -50,6 +53,8 @@ MacroSlot findStringMacro(const UserMacroTables& t, std::string_view name);
 MacroSlot findBooleanMacro(const UserMacroTables& t, std::string_view name);
 // The value of a string macro, or nullptr.
 const std::string* stringMacroValue(const UserMacroTables& t, std::string_view name);
+// The 1-based entry of a string macro, 0 when it is not defined.
+int stringMacroEntry(const UserMacroTables& t, std::string_view name);
 // The value of a boolean macro through found; false when it is not defined.
 bool booleanMacroValue(const UserMacroTables& t, std::string_view name, bool& value);
 
