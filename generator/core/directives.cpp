@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "generator/core/blocks.h"
@@ -345,38 +346,11 @@ bool numericArgument(GenRun& run, std::string_view argument, double& value) {
     return parseReal(macroArgument(run, argument), value);
 }
 
-const std::string* plainMacroValue(GenRun& run, std::string_view token) {
-    // The tokens dispatchToken gives a user string macro's value and nothing else: outside a
-    // comment, "{{NAME}}" with no blank (so no LIST WITH and nothing to tighten), no keyword, no
-    // built-in name.
-    const std::size_t n = token.size();
-    if (run.out.inComment || n < 4 || n > 4 + kMacroNameLength || !token.starts_with("{{") || !token.ends_with("}}"))
-        return nullptr;
-    static_assert(MacroTokenMemo::kLongest == 4 + kMacroNameLength);
-    MacroTokenMemo& memo = run.macroMemo;
-    UserMacroTables& tables = run.userMacros;
-    if (memo.generation != tables.generation) {
-        memo.count = memo.next = 0;
-        memo.generation = tables.generation;
-    }
-    for (int i = 0; i < memo.count; ++i) {
-        if (memo.length[i] == n && std::memcmp(memo.text[i], token.data(), n) == 0)
-            return memo.entry[i] ? &tables.strings[std::size_t(memo.entry[i] - 1)].value : nullptr;
-    }
-    const int entry = plainMacroEntry(run, token);
-    const int slot = memo.next;
-    std::memcpy(memo.text[slot], token.data(), n);
-    memo.length[slot] = static_cast<std::uint8_t>(n);
-    memo.entry[slot] = entry;
-    memo.next = (slot + 1) % MacroTokenMemo::kSize;
-    memo.count = std::max(memo.count, slot + 1);
-    return entry ? &tables.strings[std::size_t(entry - 1)].value : nullptr;
-}
-
 namespace {
 
-// plainMacroValue's decision for a token of 4 to 19 characters in "{{" "}}": the string macro's
-// entry, 0 when dispatching the token does more or other.
+// The tokens dispatchToken gives a user string macro's value and nothing else: outside a comment
+// (the caller's test), "{{NAME}}" with no blank (so no LIST WITH and nothing to tighten), no
+// keyword, no built-in name. The macro's entry, 0 for any other token of 4 to 19 characters.
 int plainMacroEntry(GenRun& run, std::string_view token) {
     const std::size_t n = token.size();
     char buffer[4 + kMacroNameLength] = {'{', '{'};
@@ -386,17 +360,45 @@ int plainMacroEntry(GenRun& run, std::string_view token) {
         blank |= c == ' ' || c == '\t';
         buffer[i] = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
     }
-    if (blank) return nullptr;
+    if (blank) return 0;
     buffer[n - 2] = buffer[n - 1] = '}';
     const std::string_view upper(buffer, n);
     const std::string_view body = upper.substr(2);
     if ((body[0] == 'D' && body.starts_with("DELIMITER")) || (body[0] == 'S' && body.starts_with("SCRTEXT")))
-        return nullptr;
+        return 0;
     if (findBuiltin(upper) != 0) return 0;
     return stringMacroEntry(run.userMacros, upper.substr(2, n - 4));
 }
 
 }  // namespace
+
+const std::string* plainMacroValue(GenRun& run, std::string_view token) {
+    const std::size_t n = token.size();
+    if (run.out.inComment || n < 4 || n > 4 + kMacroNameLength || !token.starts_with("{{") || !token.ends_with("}}"))
+        return nullptr;
+    // The decision depends on the token and on which names the tables hold: it is remembered
+    // until an entry is taken or freed.
+    static_assert(MacroTokenMemo::kLongest == 4 + kMacroNameLength);
+    MacroTokenMemo& memo = run.macroMemo;
+    UserMacroTables& tables = run.userMacros;
+    if (memo.generation != tables.generation) {
+        std::fill(std::begin(memo.length), std::end(memo.length), std::uint8_t{0});
+        memo.generation = tables.generation;
+    }
+    // One place per token, chosen by its length and two of its bytes.
+    const auto slot = static_cast<std::size_t>(
+        (n * 5 + static_cast<unsigned char>(token[2]) * 3 + static_cast<unsigned char>(token[n - 3])) %
+        MacroTokenMemo::kSize);
+    bool same = memo.length[slot] == n;
+    for (std::size_t i = 2; same && i + 2 < n; ++i) same = memo.text[slot][i] == token[i];
+    if (!same) {
+        std::memcpy(memo.text[slot], token.data(), n);
+        memo.length[slot] = static_cast<std::uint8_t>(n);
+        memo.entry[slot] = plainMacroEntry(run, token);
+    }
+    const int entry = memo.entry[slot];
+    return entry ? &tables.strings[static_cast<std::size_t>(entry - 1)].value : nullptr;
+}
 
 void dispatchToken(GenRun& run, TokenPlace& place) {
     OutputState& out = run.out;

@@ -24,16 +24,14 @@ void dispatchToken(GenRun& run, TokenPlace& place);
 // dispatching it does nothing else; nullptr for every other token.
 const std::string* plainMacroValue(GenRun& run, std::string_view token);
 
-// What plainMacroValue found for the last few tokens (as written), kept while the macro tables'
+// What plainMacroValue found for recent tokens (as written), kept while the macro tables'
 // generation stays the same: a loop body asks for the same few macros over and over.
 struct MacroTokenMemo {
-    static constexpr int kSize = 8;
+    static constexpr std::size_t kSize = 16;
     static constexpr std::size_t kLongest = 19;  // "{{" 15 characters "}}"
     char text[kSize][kLongest] = {};
-    std::uint8_t length[kSize] = {};
-    int entry[kSize] = {};  // 1-based string macro entry, 0: no plain macro
-    int count = 0;
-    int next = 0;
+    std::uint8_t length[kSize] = {};  // 0: the place is empty
+    int entry[kSize] = {};            // 1-based string macro entry, 0: no plain macro
     std::uint32_t generation = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "generator/core/directives.h"
 #include "generator/core/interface_file.h"
 #include "generator/flow/template_reader.h"
 #include "generator/flow/user_macros.h"
@@ -186,6 +187,7 @@ struct GenRun {
     // work strings of the line processing, kept so that the hot path does not allocate
     std::string lineBefore, lineToken, lineRest, tokenWritten, tokenUpper, tokenTight;
     std::string shownLine;   // what the output window gets for one write
+    MacroTokenMemo macroMemo;  // plainMacroValue's recent answers
     std::string lineNumber;  // AUTO's number, written ahead of the next output text
 };
 

@@ -219,10 +219,16 @@ void drawBar(TemplateReader& r) {
     const std::uint32_t pos = static_cast<std::uint32_t>(r.offset - r.blockOffset + 1);
     std::uint32_t value = r.progressStep * (r.block > 0 ? r.block - 1 : 0);
     if (r.progressStep != 0) {
-        if (r.endIndex >= r.progressStep)
-            value += pos / (r.endIndex / r.progressStep);
-        else
+        if (r.endIndex >= r.progressStep) {
+            if (r.barEndIndex != r.endIndex || r.barStep != r.progressStep) {
+                r.barEndIndex = r.endIndex;
+                r.barStep = r.progressStep;
+                r.barDivisor = r.endIndex / r.progressStep;
+            }
+            value += pos / r.barDivisor;
+        } else {
             value += pos;
+        }
     }
     r.progressValue = static_cast<std::uint16_t>(std::min<std::uint32_t>(value, kBarWidth));
     if (r.shownAny && r.progressValue == r.shownValue && r.label == r.shownLabel) return;

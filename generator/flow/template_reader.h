@@ -80,6 +80,9 @@ struct TemplateReader {
     ReaderMark lineStart;          // mark of the first byte of the last line delivered
 
     std::uint16_t progressStep = 0;
+    // endIndex / progressStep, kept while both stay the same (the bar is worked out every line).
+    std::uint32_t barEndIndex = 0, barDivisor = 1;
+    std::uint16_t barStep = 0;
     std::uint16_t progressValue = 0;
     std::uint16_t shownValue = 0;
     bool shownAny = false;         // false until the first bar has been drawn after open

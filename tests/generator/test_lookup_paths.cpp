@@ -241,6 +241,45 @@ TEST(LookupPaths, PlainMacroValueAgreesWithDispatch) {
     }
 }
 
+// The remembered answers follow every change of the tables' names: removals, definitions in
+// other entries, values set again, the tables cleared, a comment, more tokens than are kept.
+TEST(LookupPaths, RememberedMacroTokensFollowTheTables) {
+    EngineRun e;
+    GenRun& run = *e.run;
+    const std::vector<std::string> names = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"};
+    std::map<std::string, std::string> model;
+    unsigned seed = 99;
+    for (int step = 0; step < 3000; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string& name = names[(seed >> 8) % names.size()];
+        switch ((seed >> 20) % 8) {
+        case 0: removeStringMacro(run.userMacros, name), model.erase(name); break;
+        case 1: setBooleanMacro(run, name, true), model.erase(name); break;
+        case 2:
+            if (step % 50 == 0) clearUserMacros(run.userMacros), model.clear();
+            break;
+        default: setStringMacro(run, name, "v" + std::to_string(step)), model[name] = "v" + std::to_string(step); break;
+        }
+        run.out.inComment = step % 97 == 0;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const std::string& asked = names[(seed >> 8) % names.size()];
+            std::string lower = asked;
+            lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+            for (const std::string& token : {"{{" + asked + "}}", "{{" + lower + "}}"}) {
+                const std::string* v = plainMacroValue(run, token);
+                const auto m = model.find(asked);
+                if (run.out.inComment || m == model.end()) {
+                    ASSERT_EQ(v, nullptr) << token << " at " << step;
+                } else {
+                    ASSERT_NE(v, nullptr) << token << " at " << step;
+                    ASSERT_EQ(*v, m->second) << token << " at " << step;
+                }
+            }
+        }
+    }
+}
+
 TEST(LookupPaths, TooLongALineCountsTheTextInFrontOfTheToken) {
     EngineRun e;
     setStringMacro(*e.run, "V", std::string(200, 'v'));
