@@ -95,15 +95,16 @@ bool plainShortLine(std::string_view text) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     if (n >= 16) {
-        // The last 16 bytes are tested in one go too, overlapping bytes already seen.
+        // The lowest byte of the line, 16 at a time (the last 16 overlapping bytes already seen),
+        // and one test at the end: a line with a byte that low is looked at byte by byte.
+        __m128i least = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + n - 16));
+        for (std::size_t at = 0; at + 16 < n; at += 16)
+            least = _mm_min_epu8(least, _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at)));
         const __m128i low = _mm_set1_epi8(0x0D);
-        for (std::size_t at = 0;; at = std::min(at + 16, n - 16)) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v)) != 0)
-                for (std::size_t k = at; k < at + 16; ++k)
-                    if (isConsoleControl(static_cast<std::uint8_t>(d[k]))) return false;
-            if (at == n - 16) return true;
-        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, low), least)) == 0) return true;
+        for (std::size_t k = 0; k < n; ++k)
+            if (isConsoleControl(static_cast<std::uint8_t>(d[k]))) return false;
+        return true;
     }
 #endif
     for (; i + 8 <= n; i += 8) {

@@ -67,6 +67,19 @@ void writeOutput(GenRun& run, std::string_view text) {
     if (f.buffer.size() >= kOutputChunk) flushOutput(run);
 }
 
+void writeOutputWithLineEnd(GenRun& run, std::string_view text) {
+    OutputFile& f = run.output;
+    if (f.handle == kNoHandle) return;
+    if (f.buffer.size() + text.size() >= kOutputChunk) {
+        // The text alone fills a chunk: it is written before the line end, as two writes would.
+        writeOutput(run, text);
+        writeOutput(run, "\r\n");
+        return;
+    }
+    f.buffer.append(text).append("\r\n", 2);
+    if (f.buffer.size() >= kOutputChunk) flushOutput(run);
+}
+
 int closeOutputFile(GenRun& run) {
     OutputFile& f = run.output;
     if (f.handle == kNoHandle) return 0;

@@ -13,6 +13,9 @@ struct TokenPlace;
 int createOutputFile(GenRun& run, std::string_view path);
 // Output text, buffered; a failed write is the disk-full fatal error.
 void writeOutput(GenRun& run, std::string_view text);
+// The same as writeOutput(text) then writeOutput("\r\n"), in one append when no write falls
+// between the two.
+void writeOutputWithLineEnd(GenRun& run, std::string_view text);
 // A Ctrl-Z, then the file is written out and closed; 0 or the DOS error of the close.
 int closeOutputFile(GenRun& run);
 // The fatal stop's close: what is buffered is written, errors are ignored, no Ctrl-Z.

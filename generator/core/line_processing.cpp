@@ -35,8 +35,10 @@ void writePiece(GenRun& run, std::string_view text, bool lineEnd) {
     // (Empty pieces are nothing to write: most lines have no indentation and no delimiter.)
     if (!out.continuation && !out.indentation.empty()) writeOutput(run, out.indentation);
     if (!prefix.empty()) writeOutput(run, prefix);
-    writeOutput(run, text);
-    if (lineEnd) writeOutput(run, "\r\n");
+    if (lineEnd)
+        writeOutputWithLineEnd(run, text);
+    else
+        writeOutput(run, text);
     if (!run.displayOff) {
         // The window gets the line number, indentation, delimiter and text in one write.
         const bool indented = !out.continuation && !out.indentation.empty();
