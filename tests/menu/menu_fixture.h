@@ -18,6 +18,8 @@
 #include "platform/machine.h"
 #include "platform/screen_log.h"
 
+#include "tests/common/test_support.h"
+
 namespace vantor::test {
 
 namespace fs = std::filesystem;
@@ -68,16 +70,6 @@ inline std::vector<KeyCode> keysOf(const std::string& script) {
     return keys;
 }
 
-inline void writeFile(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // root/work is the working directory; root/rec.sh an interpreter that appends one line per start
 // to root/args.txt: each argument in brackets.

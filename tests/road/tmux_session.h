@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/test_support.h"
+
 namespace vantor::test {
 
 namespace fs = std::filesystem;
@@ -31,31 +33,10 @@ inline std::string shellQuote(const std::string& s) {
     return q + "'";
 }
 
-// Runs a shell command and returns its standard output.
-inline std::string shellOutput(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
-inline bool tmuxAvailable() { return shellOutput("command -v tmux").find("tmux") != std::string::npos; }
+inline bool tmuxAvailable() { return programAvailable("tmux"); }
 
-inline void writeFile(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
 
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Lines joined with CR LF, the line end of every file the programs read and write.
 inline std::string dosLines(const std::vector<std::string>& lines) {

@@ -13,6 +13,8 @@
 #include "platform/machine.h"
 #include "selector/selector_run.h"
 
+#include "tests/common/test_support.h"
+
 namespace vantor::test {
 
 namespace fs = std::filesystem;
@@ -61,16 +63,6 @@ inline std::vector<Frame> readFrames(const fs::path& log) {
     return frames;
 }
 
-inline void writeFile(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // A scratch tree: root/work is the working directory, root/proj the current directory.
 struct SelectorSandbox {

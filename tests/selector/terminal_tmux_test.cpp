@@ -12,16 +12,7 @@
 namespace vantor::test {
 namespace {
 
-std::string shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string shell(const std::string& command) { return shellOutput(command); }
 
 struct Tmux {
     std::string tmux = "tmux -u -f /dev/null -L vantor-sel-test-" + std::to_string(getpid());

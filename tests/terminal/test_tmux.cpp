@@ -8,20 +8,13 @@
 #include <string>
 #include <thread>
 
+#include "tests/common/test_support.h"
+
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string run(const std::string& command) { return vantor::test::shellOutput(command); }
 
-bool have(const std::string& program) { return run("command -v " + program).find(program) != std::string::npos; }
+bool have(const std::string& program) { return vantor::test::programAvailable(program); }
 
 class TmuxSession {
 public:
