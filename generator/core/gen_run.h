@@ -185,7 +185,7 @@ struct GenRun {
     long lineBudget = -1;
 
     // work strings of the line processing, kept so that the hot path does not allocate
-    std::string lineBefore, lineToken, lineRest, tokenWritten, tokenUpper, tokenTight;
+    std::string lineToken, lineRest, tokenWritten, tokenUpper, tokenTight;
     std::string shownLine;   // what the output window gets for one write
     MacroTokenMemo macroMemo;  // plainMacroValue's recent answers
     std::string lineNumber;  // AUTO's number, written ahead of the next output text
