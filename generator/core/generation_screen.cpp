@@ -85,7 +85,7 @@ void paneLineFeed(TextPane& p) {
 
 bool isConsoleControl(std::uint8_t c) { return c == '\r' || c == '\n' || c == 0x08 || c == 0x07; }
 
-bool plainShortLine(std::string_view text) {
+[[gnu::always_inline]] inline bool plainShortLine(std::string_view text) {
     const std::size_t n = text.size();
     if (n >= static_cast<std::size_t>(kScreenCols)) return false;
     // Every console control is below 0Eh: eight bytes at a time are tested for any byte that low,
@@ -185,8 +185,9 @@ void paneWrite(GenRun& run, TextPane& p, std::string_view text) {
     }
 }
 
-// A line and its line end.
-void paneWriteLine(GenRun& run, TextPane& p, std::string_view text) {
+// A line and its line end. (Inline: with the length known to be short, as in the template
+// window, the copy of a line is no call.)
+[[gnu::always_inline]] inline void paneWriteLine(GenRun& run, TextPane& p, std::string_view text) {
     if (p.freshBottom && p.row == p.height && p.col == 1 && plainShortLine(text)) {
         int slot = p.pendingNext;
         std::memcpy(p.pending[slot], text.data(), text.size());
@@ -200,6 +201,33 @@ void paneWriteLine(GenRun& run, TextPane& p, std::string_view text) {
     paneWrite(run, p, "\r\n");
 }
 
+bool atFreshBottom(const TextPane& p) { return p.freshBottom && p.row == p.height && p.col == 1; }
+
+// Plain lines (see showPlainLines), their first `shown` characters each written with a line end.
+// Once the cursor is at a fresh bottom row, every such line leaves it there again and takes one
+// row or more, so only the last height - 1 lines can still be seen when the lines are done: the
+// lines before them need not be written at all.
+void paneWritePlainLines(GenRun& run, TextPane& p, std::string_view lines, std::size_t count, std::size_t shown) {
+    const char* at = lines.data();
+    const char* const end = at + lines.size();
+    auto write = [&](const char* from) {
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+        const std::size_t n = static_cast<std::size_t>(cr - from);
+        paneWriteLine(run, p, std::string_view(from, std::min(n, shown)));
+        return cr + 2;
+    };
+    for (; count > 0 && !atFreshBottom(p); --count) at = write(at);
+    const std::size_t keep = std::min<std::size_t>(count, static_cast<std::size_t>(p.height - 1));
+    if (keep == 0) return;
+    // The first of the last `keep` lines: back over as many line ends.
+    const char* from = end;
+    for (std::size_t k = 0; k < keep; ++k) {
+        const void* lf = memrchr(at, '\n', static_cast<std::size_t>(from - 1 - at));
+        from = lf ? static_cast<const char*>(lf) + 1 : at;
+    }
+    for (std::size_t k = 0; k < keep; ++k) from = write(from);
+}
+
 TextPane& currentPane(GenRun& run) {
     return run.screen.inOutputWindow ? run.screen.outputPane : run.screen.templatePane;
 }
@@ -209,11 +237,14 @@ std::int64_t nowMillis() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// A terminal shows the screen about 30 times a second: the panes are copied at that pace.
-void syncNowAndThen(GenRun& run) {
+// A terminal shows the screen about 30 times a second: the panes are copied at that pace, looked
+// at once the template window has shown `lines` more lines.
+void syncNowAndThen(GenRun& run, unsigned lines = 1) {
     GenScreen& g = run.screen;
     // The clock is asked every 32 lines only.
-    if ((++g.linesSinceClock & 31) != 0) return;
+    const unsigned before = g.linesSinceClock;
+    g.linesSinceClock += lines;
+    if ((before >> 5) == (g.linesSinceClock >> 5)) return;
     if (!g.templatePane.dirty && !g.outputPane.dirty) return;
     std::int64_t now = nowMillis();
     if (now - g.lastSync >= 33) syncGenerationScreen(run);
@@ -338,6 +369,17 @@ void showTemplateLine(GenRun& run, std::string_view line) {
     if (run.displayOff) return;
     paneWriteLine(run, run.screen.templatePane, line.substr(0, std::min(line.size(), kTemplateShown)));
     syncNowAndThen(run);
+}
+
+void showPlainLines(GenRun& run, std::string_view lines, std::size_t count) {
+    if (count == 0) return;
+    enterTemplateWindow(run);
+    if (!run.displayOff) {
+        paneWritePlainLines(run, run.screen.templatePane, lines, count, kTemplateShown);
+        syncNowAndThen(run, static_cast<unsigned>(count));
+        paneWritePlainLines(run, run.screen.outputPane, lines, count, std::string_view::npos);
+    }
+    selectOutputWindow(run);
 }
 
 void selectOutputWindow(GenRun& run) { run.screen.inOutputWindow = true; }

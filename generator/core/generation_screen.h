@@ -2,6 +2,7 @@
 // The generation screen: template bar (row 1), template window (rows 2-10), separator (row 11),
 // output window (rows 12-22), output bar (row 23), status line (row 24) and the reader's progress
 // bar (row 25); the run keys F1, F2, F3, F10 and single-step mode; the closing message.
+#include <cstddef>
 #include <string_view>
 
 namespace vantor {
@@ -25,6 +26,10 @@ void pollRunKeys(GenRun& run);
 // The template window: waits for the step key in single-step mode, then shows the line (its first
 // 78 characters) while the display is on.
 void showTemplateLine(GenRun& run, std::string_view line);
+// Lines each ended by CR LF and holding no other CR, no LF, BS or BEL, shown as showTemplateLine
+// (outside single-step mode) and a write with its line end to the output window would show them
+// one after another. count is their number.
+void showPlainLines(GenRun& run, std::string_view lines, std::size_t count);
 // The output window, before the writers put out a line (the console too: others may write there).
 void enterOutputWindow(GenRun& run);
 // The same without bringing the console along: the run loop's cheap switch.

@@ -1,5 +1,7 @@
 #include "generator/core/include_output.h"
 
+#include <cstdint>
+
 #include "generator/core/directives.h"
 #include "generator/core/gen_run.h"
 #include "generator/core/generation_screen.h"
@@ -60,11 +62,25 @@ void flushOutput(GenRun& run) {
     if (err != 0) diskFull(run);
 }
 
+namespace {
+
+// A full chunk goes to the file. Nobody waits for it: the windows are copied at their own pace
+// (a failed write shows them whole).
+void writeChunk(GenRun& run) {
+    noteFilesMayHaveChanged(run.reader);
+    OutputFile& f = run.output;
+    int err = dosWrite(f.handle, f.buffer.data(), f.buffer.size());
+    f.buffer.clear();
+    if (err != 0) diskFull(run);
+}
+
+}  // namespace
+
 void writeOutput(GenRun& run, std::string_view text) {
     OutputFile& f = run.output;
     if (f.handle == kNoHandle || text.empty()) return;
     f.buffer.append(text);
-    if (f.buffer.size() >= kOutputChunk) flushOutput(run);
+    if (f.buffer.size() >= kOutputChunk) writeChunk(run);
 }
 
 void writeOutputWithLineEnd(GenRun& run, std::string_view text) {
@@ -77,7 +93,14 @@ void writeOutputWithLineEnd(GenRun& run, std::string_view text) {
         return;
     }
     f.buffer.append(text).append("\r\n", 2);
-    if (f.buffer.size() >= kOutputChunk) flushOutput(run);
+    if (f.buffer.size() >= kOutputChunk) writeChunk(run);
+}
+
+std::size_t outputRoom(const GenRun& run) {
+    const OutputFile& f = run.output;
+    // Without a file nothing is kept, so nothing falls due.
+    if (f.handle == kNoHandle) return SIZE_MAX;
+    return f.buffer.size() < kOutputChunk ? kOutputChunk - 1 - f.buffer.size() : 0;
 }
 
 int closeOutputFile(GenRun& run) {

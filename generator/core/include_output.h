@@ -1,6 +1,7 @@
 #pragma once
 // Switching files during a run: INCLUDE (and the return at the end of an include file), OUTFILE
 // and OUTFILEA; and the output file itself, buffered in large writes.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ void writeOutput(GenRun& run, std::string_view text);
 // The same as writeOutput(text) then writeOutput("\r\n"), in one append when no write falls
 // between the two.
 void writeOutputWithLineEnd(GenRun& run, std::string_view text);
+// How many bytes the output can take before a write to the file falls due.
+std::size_t outputRoom(const GenRun& run);
 // A Ctrl-Z, then the file is written out and closed; 0 or the DOS error of the close.
 int closeOutputFile(GenRun& run);
 // The fatal stop's close: what is buffered is written, errors are ignored, no Ctrl-Z.

@@ -1,6 +1,8 @@
 #include "generator/core/line_processing.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "generator/core/builtin_macros.h"
 #include "generator/core/directives.h"
@@ -9,6 +11,7 @@
 #include "generator/core/include_output.h"
 #include "generator/flow/messages.h"
 #include "generator/flow/string_primitives.h"
+#include "platform/bios.h"
 
 namespace vantor {
 
@@ -66,23 +69,28 @@ void writePiece(GenRun& run, std::string_view text, bool lineEnd) {
     }
 }
 
+// The next token of the current line (see findToken); false when none is left.
+bool nextToken(GenRun& run, std::size_t& start, std::size_t& end) {
+    run.out.restOfLine = false;
+    if (!findToken(run.currentLine, false, start, end)) fatalError(run, "  Unrecognizable format of macro/directive");
+    return start != 0;
+}
+
 }  // namespace
 
 void writeOutputText(GenRun& run, std::string_view text) { writePiece(run, text, false); }
 void writeOutputLine(GenRun& run, std::string_view text) { writePiece(run, text, true); }
 
-void processLine(GenRun& run) {
+bool processLine(GenRun& run) {
     std::string& line = run.currentLine;
     std::string& token = run.lineToken;
     std::string& rest = run.lineRest;
     OutputState& out = run.out;
     std::size_t lengthAsRead = line.size();
     int replacements = 0;
-    for (;;) {
-        out.restOfLine = false;
-        std::size_t start = 0, end = 0;
-        if (!findToken(line, false, start, end)) fatalError(run, "  Unrecognizable format of macro/directive");
-        if (start == 0) return;
+    std::size_t start = 0, end = 0;
+    if (!nextToken(run, start, end)) return false;
+    do {
         std::size_t from = start - 1, length = end - start + 2;
         if (line[from] == '{') {
             // The usual macro: its value goes into the line in place, with the checks below.
@@ -133,7 +141,47 @@ void processLine(GenRun& run) {
         line.resize(kept);
         line.append(token);
         line.append(rest);
+    } while (nextToken(run, start, end));
+    return true;
+}
+
+std::size_t copyPlainLines(GenRun& run) {
+    const OutputState& out = run.out;
+    // Only where a line without tokens goes to the output file as it stands, with its line end.
+    if (run.singleStep || run.lineBudget == 0 || out.inComment || out.commentPending || out.numbering ||
+        out.indentTrimming || out.continuation || out.delimiterArmed || out.noFeed || out.join ||
+        !out.indentation.empty() || !run.lineNumber.empty())
+        return 0;
+    TemplateReader& r = run.reader;
+    std::string_view ahead = bytesAhead(r);
+    // Up to the next write of the output file: that write, and what a failed one shows, come on
+    // the line-by-line way.
+    ahead = ahead.substr(0, std::min(ahead.size(), outputRoom(run)));
+    const std::size_t most = run.lineBudget > 0 ? static_cast<std::size_t>(run.lineBudget) : SIZE_MAX;
+    std::size_t count = 0;
+    std::size_t length = plainLinesLength(ahead, most, count);
+    if (count == 0) return 0;
+    if (!run.m.batch) {
+        // Every line is preceded by a look for a run key: the lines end before the one at which a
+        // key is found waiting, and that line's own look finds it again.
+        std::size_t looked = 0;
+        while (looked < count && !biosKeyWaiting(run.m)) ++looked;
+        if (looked == 0) return 0;
+        if (looked < count) length = plainLinesLength(ahead, looked, count);
     }
+    const std::string_view lines = ahead.substr(0, length);
+    const void* lf = memrchr(lines.data(), '\n', length - 1);
+    const std::size_t lastStart = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()) + 1 : 0;
+    const std::int64_t from = r.offset;
+    takeLines(r, from + static_cast<std::int64_t>(lastStart), from + static_cast<std::int64_t>(length));
+    if (run.lineBudget > 0) run.lineBudget -= static_cast<long>(count);
+    showPlainLines(run, lines, count);
+    run.out.directiveFlag = false;
+    run.out.restOfLine = false;
+    writeOutput(run, lines);
+    run.out.atLineStart = true;
+    run.currentLine.assign(lines.substr(lastStart, length - lastStart - 2));
+    return count;
 }
 
 void writeProcessedLine(GenRun& run) {

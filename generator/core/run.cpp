@@ -101,16 +101,20 @@ void runGeneration(GenRun& run) {
     if ((err = createOutputFile(run, run.outputPath)) != 0) ioErrorExit("cannot create", run.outputPath, err);
 
     if (skipToStartLine(run)) {
+        // After a line without tokens the lines that follow are tried as a run of such lines.
+        bool tryRun = true;
         for (;;) {
-            if (run.lineBudget == 0) exitProgram(kLineBudgetExit);
-            if (run.lineBudget > 0) --run.lineBudget;
-            if (!run.singleStep) pollRunKeys(run);
-            readLine(run.reader, run.currentLine);
-            showTemplateLine(run, run.currentLine);
-            run.out.directiveFlag = false;
-            processLine(run);
-            selectOutputWindow(run);
-            writeProcessedLine(run);
+            if (!tryRun || copyPlainLines(run) == 0) {
+                if (run.lineBudget == 0) exitProgram(kLineBudgetExit);
+                if (run.lineBudget > 0) --run.lineBudget;
+                if (!run.singleStep) pollRunKeys(run);
+                readLine(run.reader, run.currentLine);
+                showTemplateLine(run, run.currentLine);
+                run.out.directiveFlag = false;
+                tryRun = !processLine(run);
+                selectOutputWindow(run);
+                writeProcessedLine(run);
+            }
             bool mainEnded = false;
             // A file that ends right where its includer resumes ends that one too.
             while (!mainEnded && atEnd(run.reader)) {

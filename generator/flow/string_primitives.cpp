@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace vantor {
 
@@ -127,7 +130,145 @@ std::size_t findOpener(std::string_view s, bool directivesOnly, bool& star) {
     return std::string_view::npos;
 }
 
+// Bit k set: byte k of the 16 at p is a byte up to 0Dh (a line end or a control) or begins "<<",
+// "{{" or "*>". Reads p[0..16]: the byte after the 16 completes a pair.
+unsigned specialBits16(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lt = _mm_cmpeq_epi8(v, _mm_set1_epi8('<')), br = _mm_cmpeq_epi8(v, _mm_set1_epi8('{'));
+    const __m128i st = _mm_cmpeq_epi8(v, _mm_set1_epi8('*'));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x0D)), v)));
+    // The pairs are looked for only where one of their first bytes is: in most text there is none.
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(lt, br), st)) != 0) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i doubled = _mm_and_si128(_mm_cmpeq_epi8(v, next), _mm_or_si128(lt, br));
+        const __m128i closing = _mm_and_si128(st, _mm_cmpeq_epi8(next, _mm_set1_epi8('>')));
+        bits |= static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(doubled, closing)));
+    }
+    return bits;
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < 16; ++k) {
+        const auto c = static_cast<unsigned char>(p[k]);
+        const char next = p[k + 1];
+        if (c <= 0x0D || ((c == '<' || c == '{') && next == p[k]) || (c == '*' && next == '>')) bits |= 1u << k;
+    }
+    return bits;
+#endif
+}
+
+// The same for the 64 bytes at p (reads p[0..64]).
+std::uint64_t specialBits(const char* p) {
+    return specialBits16(p) | std::uint64_t{specialBits16(p + 16)} << 16 | std::uint64_t{specialBits16(p + 32)} << 32 |
+           std::uint64_t{specialBits16(p + 48)} << 48;
+}
+
+struct LineScan {
+    const char* d;
+    std::size_t n;
+    std::size_t maxLines;
+    std::size_t taken = 0;  // the end of the last whole line taken, where the next line begins
+    std::size_t count = 0;
+};
+
+constexpr std::size_t kLongestPlain = 255;
+
+// The special bytes of the 64 from at on, bit k for byte at + k, in order: false where the lines
+// end (a byte that makes its line special, a line too long, or the last line wanted).
+inline bool takeSpecials(LineScan& s, std::size_t at, std::uint64_t bits) {
+    while (bits != 0) {
+        const int k = __builtin_ctzll(bits);
+        const std::size_t i = at + static_cast<std::size_t>(k);
+        const char c = s.d[i];
+        if (c == '\r') {
+            // A line end, unless a lone CR, a line too long, or a CR LF beyond the text.
+            if (i + 1 >= s.n || s.d[i + 1] != '\n' || i - s.taken > kLongestPlain) return false;
+            s.taken = i + 2;
+            if (++s.count == s.maxLines) return false;
+            bits &= ~(std::uint64_t{3} << k);  // the CR and its LF (the last CR's LF comes next step)
+            continue;
+        }
+        if (c == '\n') {
+            if (i + 1 != s.taken) return false;  // only the LF of the CR LF just taken is no lone LF
+        } else if (c == 0x07 || c == 0x08 || static_cast<unsigned char>(c) > 0x0D) {
+            return false;  // BEL, BS, or the first byte of a pair
+        }
+        bits &= bits - 1;
+    }
+    return true;
+}
+
+// The bytes from at on, up to 64 of them, padded with blanks, which end nothing and begin no pair.
+struct PaddedTail {
+    char bytes[80];
+    PaddedTail(const LineScan& s, std::size_t at) {
+        std::memset(bytes, ' ', sizeof bytes);
+        std::memcpy(bytes, s.d + at, std::min<std::size_t>(s.n - at, 64));
+    }
+};
+
+std::uint64_t validBits(const LineScan& s, std::size_t at) {
+    return s.n - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (s.n - at)) - 1;
+}
+
+void scanPlainLines(LineScan& s) {
+    for (std::size_t at = 0; at < s.n && s.count < s.maxLines; at += 64) {
+        const std::uint64_t bits =
+            at + 65 <= s.n ? specialBits(s.d + at) : specialBits(PaddedTail(s, at).bytes) & validBits(s, at);
+        if (!takeSpecials(s, at, bits)) return;
+        // No line end within reach: the line is longer than a line can be.
+        if (at + 64 > s.taken + kLongestPlain + 2) return;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VANTOR_AVX2_LINES 1
+// The same 32 bytes at a time, on processors that have the instructions.
+__attribute__((target("avx2"))) void scanPlainLinesAvx2(LineScan& scan) {
+    LineScan s = scan;  // kept in registers
+    const __m256i lowest = _mm256_set1_epi8(0x0D), lt = _mm256_set1_epi8('<'), br = _mm256_set1_epi8('{');
+    const __m256i st = _mm256_set1_epi8('*'), gt = _mm256_set1_epi8('>');
+    auto half = [&](const char* p) __attribute__((target("avx2"))) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i isLt = _mm256_cmpeq_epi8(v, lt), isBr = _mm256_cmpeq_epi8(v, br), isSt = _mm256_cmpeq_epi8(v, st);
+        auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, lowest), v)));
+        // The pairs are looked for only where one of their first bytes is: in most text there is none.
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(isLt, isBr), isSt)) != 0) {
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+            const __m256i doubled = _mm256_and_si256(_mm256_cmpeq_epi8(v, next), _mm256_or_si256(isLt, isBr));
+            const __m256i closing = _mm256_and_si256(isSt, _mm256_cmpeq_epi8(next, gt));
+            bits |= static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(doubled, closing)));
+        }
+        return std::uint64_t{bits};
+    };
+    for (std::size_t at = 0; at < s.n && s.count < s.maxLines; at += 64) {
+        std::uint64_t bits;
+        if (at + 65 <= s.n) {
+            bits = half(s.d + at) | half(s.d + at + 32) << 32;
+        } else {
+            const PaddedTail tail(s, at);
+            bits = (half(tail.bytes) | half(tail.bytes + 32) << 32) & validBits(s, at);
+        }
+        if (!takeSpecials(s, at, bits)) break;
+        if (at + 64 > s.taken + kLongestPlain + 2) break;
+    }
+    scan = s;
+}
+#endif
+
 }  // namespace
+
+std::size_t plainLinesLength(std::string_view text, std::size_t maxLines, std::size_t& lines) {
+    LineScan s{text.data(), text.size(), maxLines};
+#if defined(VANTOR_AVX2_LINES)
+    if (__builtin_cpu_supports("avx2"))
+        scanPlainLinesAvx2(s);
+    else
+#endif
+        scanPlainLines(s);
+    lines = s.count;
+    return s.taken;
+}
 
 bool findToken(std::string_view line, bool directivesOnly, std::size_t& start, std::size_t& end) {
     constexpr std::size_t npos = std::string_view::npos;

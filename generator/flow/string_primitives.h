@@ -41,4 +41,10 @@ std::size_t findText(std::string_view pattern, std::string_view text);
 // With directivesOnly, "{{" opens nothing.
 bool findToken(std::string_view line, bool directivesOnly, std::size_t& start, std::size_t& end);
 
+// The length of the longest run of whole lines at the start of text that a template copy may take
+// as they stand, and in lines their number (at most maxLines). Each such line is ended by CR LF, is
+// at most 255 characters long and holds no other CR, no LF, BS or BEL (the windows act on them) and
+// no "<<", "{{" or "*>" (where a token could begin).
+std::size_t plainLinesLength(std::string_view text, std::size_t maxLines, std::size_t& lines);
+
 }  // namespace vantor

@@ -359,6 +359,32 @@ void loadBlock(TemplateReader& r) {
     drawBar(r);
 }
 
+namespace {
+
+// The mark of a line that begins at from, the next byte to deliver.
+void markLineStart(TemplateReader& r, std::int64_t from) {
+    const std::vector<std::int64_t>& starts = r.file->blockStarts;
+    const std::int64_t currentEnd = r.block < starts.size() ? starts[r.block] : blockEnd(r, r.block);
+    if (from == currentEnd && !r.lastBlock)
+        r.lineStart = ReaderMark{r.block + 1, 1, blockEnd(r, r.block)};
+    else
+        r.lineStart = ReaderMark{r.block, static_cast<std::uint32_t>(from - r.blockOffset + 1), r.blockOffset};
+}
+
+// The block the emulated buffer holds once a line that ended with its CR LF (or was cut at 255
+// characters) has been delivered up to r.offset: the line ran on through the blocks it needed and
+// stops in the one whose data it ended at.
+void followLine(TemplateReader& r) {
+    const std::vector<std::int64_t>& starts = r.file->blockStarts;
+    // (A line that starts and ends within the current block, the usual one, keeps it.)
+    if (r.lineStart.block != r.block || r.block >= starts.size() || r.offset > starts[r.block]) {
+        const std::uint32_t b = blockHolding(r, r.lineStart.block, r.offset);
+        if (b != r.block) setBlock(r, b);
+    }
+}
+
+}  // namespace
+
 void readLine(TemplateReader& r, std::string& dest) {
     dest.clear();
     if (!r.file || r.block == 0) {
@@ -366,12 +392,7 @@ void readLine(TemplateReader& r, std::string& dest) {
         return;
     }
     const std::int64_t from = r.offset;
-    const std::vector<std::int64_t>& starts = r.file->blockStarts;
-    const std::int64_t currentEnd = r.block < starts.size() ? starts[r.block] : blockEnd(r, r.block);
-    if (from == currentEnd && !r.lastBlock)
-        r.lineStart = ReaderMark{r.block + 1, 1, blockEnd(r, r.block)};
-    else
-        r.lineStart = ReaderMark{r.block, static_cast<std::uint32_t>(from - r.blockOffset + 1), r.blockOffset};
+    markLineStart(r, from);
 
     // Only CR LF ends a line; a CR right after the 255th character still ends it.
     const std::int64_t avail = dataSize(r) - from;
@@ -396,15 +417,35 @@ void readLine(TemplateReader& r, std::string& dest) {
     r.offset = from + len + (crlf ? 2 : 0);
     r.lineEndedByCrLf = crlf;
 
-    // The block the emulated buffer would hold now: the line ran on through the blocks it needed
-    // and stops in the one whose data it ended at; the end of the file is found in the last block.
-    if (!crlf && len < static_cast<std::int64_t>(kMaxLineLength)) {
+    // The end of the file is found in the last block.
+    if (!crlf && len < static_cast<std::int64_t>(kMaxLineLength))
         setBlock(r, UINT32_MAX);
-    } else if (r.lineStart.block != r.block || r.block >= starts.size() || r.offset > starts[r.block]) {
-        // (A line that starts and ends within the current block, the usual one, keeps it.)
-        const std::uint32_t b = blockHolding(r, r.lineStart.block, r.offset);
-        if (b != r.block) setBlock(r, b);
+    else
+        followLine(r);
+    drawBar(r);
+}
+
+std::string_view bytesAhead(const TemplateReader& r) {
+    if (!r.file || r.block == 0 || !r.lookAhead) return {};
+    const ReaderFile& f = *r.file;
+    const std::int64_t at = r.offset - f.windowStart;
+    if (at < 0 || at > static_cast<std::int64_t>(f.data.size())) return {};
+    return std::string_view(f.data).substr(static_cast<std::size_t>(at));
+}
+
+void takeLines(TemplateReader& r, std::int64_t lastStart, std::int64_t to) {
+    if (!r.file || r.block == 0) return;
+    // Where every line but the last ends, the blocks stand as if those lines had been one line:
+    // both ways the block is the first from the first line's on whose data reaches that far.
+    if (lastStart > r.offset) {
+        markLineStart(r, r.offset);
+        r.offset = lastStart;
+        followLine(r);
     }
+    markLineStart(r, lastStart);
+    r.offset = to;
+    followLine(r);
+    r.lineEndedByCrLf = true;
     drawBar(r);
 }
 

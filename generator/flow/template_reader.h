@@ -67,6 +67,9 @@ struct TemplateReader {
     std::size_t windowBytes = kReaderWindowBytes;  // files larger than this are read in windows
     std::uint64_t useCounter = 0;
     std::uint64_t fileChanges = 1;  // counts noteFilesMayHaveChanged
+    // bytesAhead shows what is in memory; off, it shows nothing, and every line is read on its own
+    // (tests compare the two ways).
+    bool lookAhead = true;
 
     // Emulated block in the buffer.
     std::uint32_t block = 0;       // 0 after open until the first loadBlock
@@ -100,6 +103,13 @@ void loadBlock(TemplateReader& r);
 // Delivers the next line into dest: up to 255 characters, ended only by CR LF (not delivered).
 // A longer physical line comes in pieces of 255 without CR LF. Empty at the end of the file.
 void readLine(TemplateReader& r, std::string& dest);
+// The bytes from the next one to deliver on that are in memory now (none before the first block
+// is loaded, or when a large file's window lies elsewhere); valid until the reader is used again.
+std::string_view bytesAhead(const TemplateReader& r);
+// Lines of bytesAhead, up to the file offset `to`, each ended by CR LF and at most 255 characters
+// long, the last beginning at lastStart, are taken as readLine would deliver them one after another:
+// marks, blocks and the progress bar are where the last one leaves them.
+void takeLines(TemplateReader& r, std::int64_t lastStart, std::int64_t to);
 // Every byte of the file has been delivered.
 bool atEnd(TemplateReader& r);
 // The designated byte becomes the next one delivered. direct: the mark's block offset is used
