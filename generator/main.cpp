@@ -1,4 +1,6 @@
 // The generator: runs a template against the screens named in the interface file.
+#include <malloc.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,10 @@ const char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks from the heap instead of mappings of their own: a buffer that grows by doubling
+    // (the compiled screen file, the parsed screens) would otherwise fault in fresh pages at every
+    // step and give them back at once; a run is short, so memory kept until the end costs nothing.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     if (vantor::answerStandardOptions(argc, argv, "generator", kHelp)) return 0;
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::unique_ptr<vantor::Machine> machine = vantor::openMachine();

@@ -1,6 +1,8 @@
 // DOS file handles over POSIX file descriptors, and the current directory.
 #include "platform/dos_files.h"
 
+#include "platform/host_lookup.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,46 +29,24 @@ int openError(const std::string& host, int err) {
     return doserr::FileNotFound;
 }
 
-int openHost(std::string_view path, int flags, DosHandle& h) {
-    h = kNoHandle;
-    std::string host;
-    if (int err = hostPath(path, host)) return err;
-    int fd;
-    do {
-        // Not blocking: a FIFO named as a template or screen file would wait for a writer for ever.
-        fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return openError(host, errno);
-    // POSIX opens directories, FIFOs and sockets too; DOS files are none of these.
-    struct stat st;
-    if (fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-        ::close(fd);
-        return doserr::AccessDenied;
-    }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    h = fd;
-    return 0;
+std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+void fillStat(const struct stat& st, DosFileStat& out) {
+    out.regular = S_ISREG(st.st_mode);
+    out.device = std::uint64_t(st.st_dev);
+    out.inode = std::uint64_t(st.st_ino);
+    out.size = std::int64_t(st.st_size);
+    out.modified = nanoseconds(st.st_mtim);
+    out.changed = nanoseconds(st.st_ctim);
 }
 
-bool statHost(std::string_view path, struct stat& st) {
-    std::string host;
-    return hostPath(path, host) == 0 && !host.empty() && ::stat(host.c_str(), &st) == 0;
-}
-
-}  // namespace
-
-int dosOpenRead(std::string_view path, DosHandle& h) { return openHost(path, O_RDONLY, h); }
-
-int dosOpenReadWrite(std::string_view path, DosHandle& h) { return openHost(path, O_RDWR, h); }
-
-int dosCreate(std::string_view path, DosHandle& h) { return openHost(path, O_RDWR | O_CREAT | O_TRUNC, h); }
-
-int dosRead(DosHandle h, void* buf, std::size_t n, std::size_t& got) {
+// Fills the whole request unless the file ends: callers take a short count as the end. From the
+// handle's position when at is negative, else from at without moving the position.
+int readFully(DosHandle h, void* buf, std::size_t n, std::size_t& got, std::int64_t at) {
     got = 0;
-    // Fill the whole request unless the file ends: callers take a short count as the end.
     while (got < n) {
-        ssize_t r = ::read(h, static_cast<char*>(buf) + got, n - got);
+        char* into = static_cast<char*>(buf) + got;
+        ssize_t r = at < 0 ? ::read(h, into, n - got) : ::pread(h, into, n - got, static_cast<off_t>(at) + off_t(got));
         if (r < 0) {
             if (errno == EINTR) continue;
             return dosErrorFromErrno(errno);
@@ -76,6 +56,89 @@ int dosRead(DosHandle h, void* buf, std::size_t n, std::size_t& got) {
     }
     return 0;
 }
+
+// st: the open file's fstat (zeroed when that failed).
+int openHost(std::string_view path, int flags, DosHandle& h, struct stat& st) {
+    h = kNoHandle;
+    st = {};
+    std::string host;
+    HostFacts facts;
+    if (int err = lookUpHostPath(path, host, facts)) return err;
+    // Known not to be there: the open would fail and the error be looked up.
+    if (facts.entry == HostEntry::Missing && !(flags & O_CREAT)) return doserr::FileNotFound;
+    int fd;
+    do {
+        // Not blocking: a FIFO named as a template or screen file would wait for a writer for ever.
+        fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return openError(host, errno);
+    // POSIX opens directories, FIFOs and sockets too; DOS files are none of these.
+    if (fstat(fd, &st) != 0) st = {};
+    if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        ::close(fd);
+        st = {};
+        return doserr::AccessDenied;
+    }
+    // Not blocking means nothing for a normal file; a device is read as it comes.
+    if (!S_ISREG(st.st_mode)) {
+        int fl = fcntl(fd, F_GETFL);
+        if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
+    h = fd;
+    return 0;
+}
+
+int openHost(std::string_view path, int flags, DosHandle& h) {
+    struct stat st;
+    return openHost(path, flags, h, st);
+}
+
+// A link is followed; anything else was seen on the way.
+bool statHost(std::string_view path, struct stat& st) {
+    std::string host;
+    HostFacts facts;
+    if (lookUpHostPath(path, host, facts) != 0 || host.empty() || facts.entry == HostEntry::Missing) return false;
+    if (facts.entry == HostEntry::Exists && !S_ISLNK(facts.st.st_mode) && host.back() != '/') {
+        st = facts.st;
+        return true;
+    }
+    return ::stat(host.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+int dosOpenRead(std::string_view path, DosHandle& h) { return openHost(path, O_RDONLY, h); }
+
+int dosOpenReadWrite(std::string_view path, DosHandle& h) { return openHost(path, O_RDWR, h); }
+
+int dosOpenReadStat(std::string_view path, DosHandle& h, DosFileStat& st) {
+    st = DosFileStat{};
+    struct stat hs;
+    int err = openHost(path, O_RDONLY, h, hs);
+    if (err == 0) fillStat(hs, st);
+    return err;
+}
+
+int dosFileStat(std::string_view path, DosFileStat& st) {
+    st = DosFileStat{};
+    std::string host;
+    HostFacts facts;
+    if (int err = lookUpHostPath(path, host, facts)) return err;
+    if (facts.entry == HostEntry::Missing) return doserr::FileNotFound;
+    struct stat hs;
+    if (facts.entry == HostEntry::Exists && !S_ISLNK(facts.st.st_mode) && !host.empty() && host.back() != '/') {
+        hs = facts.st;
+    } else if (::stat(host.c_str(), &hs) != 0) {
+        return openError(host, errno);
+    }
+    if (!S_ISREG(hs.st_mode)) return doserr::AccessDenied;
+    fillStat(hs, st);
+    return 0;
+}
+
+int dosCreate(std::string_view path, DosHandle& h) { return openHost(path, O_RDWR | O_CREAT | O_TRUNC, h); }
+
+int dosRead(DosHandle h, void* buf, std::size_t n, std::size_t& got) { return readFully(h, buf, n, got, -1); }
 
 int dosWrite(DosHandle h, const void* buf, std::size_t n) {
     std::size_t done = 0;
@@ -89,6 +152,12 @@ int dosWrite(DosHandle h, const void* buf, std::size_t n) {
         done += static_cast<std::size_t>(r);
     }
     return 0;
+}
+
+int dosReadAt(DosHandle h, std::int64_t offset, void* buf, std::size_t n, std::size_t& got) {
+    got = 0;
+    if (offset < 0) return doserr::InvalidFunction;
+    return readFully(h, buf, n, got, offset);
 }
 
 int dosSeek(DosHandle h, std::int64_t offset, int whence, std::int64_t& newPos) {
@@ -132,7 +201,11 @@ int readWholeFile(std::string_view path, std::string& data) {
     char buf[65536];
     std::size_t got = 0;
     int err;
-    while ((err = dosRead(h, buf, sizeof buf, got)) == 0 && got > 0) data.append(buf, got);
+    // dosRead fills the buffer unless the file ends, so a short count is the end.
+    while ((err = dosRead(h, buf, sizeof buf, got)) == 0) {
+        data.append(buf, got);
+        if (got < sizeof buf) break;
+    }
     dosClose(h);
     return err;
 }
@@ -147,11 +220,17 @@ int writeWholeFile(std::string_view path, std::string_view data) {
 
 int rewriteWholeFile(std::string_view path, std::string_view data) {
     DosHandle h;
-    if (int err = openHost(path, O_RDWR | O_CREAT, h)) return err;
+    struct stat st;
+    if (int err = openHost(path, O_RDWR | O_CREAT, h, st)) return err;
     int err = dosWrite(h, data.data(), data.size());
-    // The file ends where the writing stopped, as an emptied and written file would.
-    const off_t end = ::lseek(h, 0, SEEK_CUR);
-    int cutErr = end < 0 || ::ftruncate(h, end) != 0 ? dosErrorFromErrno(errno) : 0;
+    // The file ends where the writing stopped, as an emptied and written file would. A whole
+    // write over a file no longer than the data leaves nothing to cut (and has set the file's
+    // times as the cut would).
+    int cutErr = 0;
+    if (err != 0 || data.empty() || !S_ISREG(st.st_mode) || st.st_size > off_t(data.size())) {
+        const off_t end = err == 0 ? off_t(data.size()) : ::lseek(h, 0, SEEK_CUR);
+        cutErr = end < 0 || ::ftruncate(h, end) != 0 ? dosErrorFromErrno(errno) : 0;
+    }
     int closeErr = dosClose(h);
     return err ? err : cutErr ? cutErr : closeErr;
 }

@@ -67,10 +67,27 @@ constexpr DosHandle kNoHandle = -1;
 // is AccessDenied; a missing directory on the way PathNotFound, a missing file FileNotFound.
 int dosOpenRead(std::string_view path, DosHandle& h);
 int dosOpenReadWrite(std::string_view path, DosHandle& h);
+
+// What a cache needs to know that a file is still the one it read: the same device, inode, size,
+// modification and change times (in nanoseconds) mean the same bytes.
+struct DosFileStat {
+    bool regular = false;  // a normal file (links followed)
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modified = 0, changed = 0;
+};
+// dosOpenRead that also gives the open file's stat (taken once, on the open handle).
+int dosOpenReadStat(std::string_view path, DosHandle& h, DosFileStat& st);
+// The stat of the normal file at the path without opening it, usually one system call: 0, the
+// errors of dosOpenRead for a path that is not there, AccessDenied for a directory or any other
+// kind of file. A cache that holds a file with this stat need not open it again.
+int dosFileStat(std::string_view path, DosFileStat& st);
 // Creates the file afresh (truncated when it exists), open for reading and writing.
 int dosCreate(std::string_view path, DosHandle& h);
 // Reads until n bytes are in or the file ends: got < n means the end of the file.
 int dosRead(DosHandle h, void* buf, std::size_t n, std::size_t& got);
+// Reads n bytes from the offset (or until the file ends) without moving the handle's position:
+// one call where a seek and a read take two.
+int dosReadAt(DosHandle h, std::int64_t offset, void* buf, std::size_t n, std::size_t& got);
 // A short write (disk full) is error DiskFull.
 int dosWrite(DosHandle h, const void* buf, std::size_t n);
 // whence: 0 from start, 1 from the current position, 2 from the end.

@@ -1,14 +1,18 @@
 // Host file names: the system's paths ("\" or "/", drive letters, upper-cased names) turned into
 // paths of the host file system, and the DOS error numbers of POSIX failures.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/host_lookup.h"
 #include "platform/text.h"
 
 namespace vantor {
@@ -78,21 +82,142 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The first entry of dir (in directory order) whose name equals name ignoring case.
-bool findIgnoringCase(const std::string& dir, std::string_view name, std::string& found) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return false;
-    bool ok = false;
-    while (dirent* e = readdir(d)) {
-        if (sameIgnoringCase(e->d_name, name)) {
-            found = e->d_name;
-            ok = true;
+std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The names of a directory, in directory order, as read while the directory had this identity.
+struct DirListing {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t modified = 0, changed = 0;
+    std::vector<std::string> names;  // without "." and "..", which no looked-up name can equal
+    std::uint64_t lastUse = 0;
+};
+
+struct ListingCache {
+    std::vector<DirListing> dirs;
+    std::uint64_t uses = 0;
+};
+
+// A memo only: an entry is used while the directory's device, inode, modification and change
+// times are those it was read with, so what a lookup finds never depends on what came before.
+ListingCache& listingCache() {
+    static ListingCache cache;
+    return cache;
+}
+
+constexpr std::size_t kCachedListings = 16;
+
+// A directory changed just before it was read could change again within the same tick of the
+// file system's clock and keep its times: such a listing is not kept.
+bool settled(const struct stat& st) {
+    constexpr std::int64_t kTick = 100'000'000;  // 100 ms, well above any file-time granularity
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t t = nanoseconds(now);
+    return t - nanoseconds(st.st_mtim) > kTick && t - nanoseconds(st.st_ctim) > kTick;
+}
+
+enum class Search { Found, Absent, Unreadable };
+
+// Calls each(name) for the entries of the directory in directory order until it returns true.
+// The directory is read with getdents64 straight away: opendir() would stat it once more.
+template <class Each>
+bool forEachEntry(const char* dir, Each each) {
+    int fd;
+    do {
+        fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    alignas(8) char buf[32768];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::getdents64(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
             break;
         }
+        bool stop = false;
+        for (ssize_t off = 0; off < n && !stop;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buf + off);
+            stop = each(static_cast<const char*>(e->d_name));
+            off += e->d_reclen;
+        }
+        if (stop) break;
     }
-    closedir(d);
+    ::close(fd);
     return ok;
 }
+
+// The first entry (in directory order) whose name equals name ignoring case, straight from the
+// directory; stops at the first match.
+Search scanIgnoringCase(const char* dir, std::string_view name, std::string& found) {
+    bool hit = false;
+    bool ok = forEachEntry(dir, [&](const char* n) {
+        if (!sameIgnoringCase(n, name)) return false;
+        found = n;
+        hit = true;
+        return true;
+    });
+    return hit ? Search::Found : ok ? Search::Absent : Search::Unreadable;
+}
+
+bool readListing(const char* dir, std::vector<std::string>& names) {
+    names.clear();
+    return forEachEntry(dir, [&](const char* n) {
+        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))) names.emplace_back(n);
+        return false;
+    });
+}
+
+// As scanIgnoringCase, for a directory whose stat is st: a settled directory is listed once and
+// looked up in memory until it changes.
+Search findIgnoringCase(const std::string& dirPath, const struct stat& st, std::string_view name, std::string& found) {
+    const char* dir = dirPath.empty() ? "." : dirPath.c_str();
+    ListingCache& cache = listingCache();
+    DirListing* entry = nullptr;
+    for (DirListing& l : cache.dirs)
+        if (l.device == std::uint64_t(st.st_dev) && l.inode == std::uint64_t(st.st_ino)) entry = &l;
+    const bool current = entry && entry->modified == nanoseconds(st.st_mtim) && entry->changed == nanoseconds(st.st_ctim);
+    if (!current) {
+        if (!settled(st)) {
+            if (entry) entry->device = entry->inode = 0;
+            return scanIgnoringCase(dir, name, found);
+        }
+        if (!entry) {
+            if (cache.dirs.size() < kCachedListings) {
+                entry = &cache.dirs.emplace_back();
+            } else {
+                entry = &cache.dirs.front();
+                for (DirListing& l : cache.dirs)
+                    if (l.lastUse < entry->lastUse) entry = &l;
+            }
+        }
+        entry->device = entry->inode = 0;
+        if (!readListing(dir, entry->names)) return Search::Unreadable;
+        entry->device = std::uint64_t(st.st_dev);
+        entry->inode = std::uint64_t(st.st_ino);
+        entry->modified = nanoseconds(st.st_mtim);
+        entry->changed = nanoseconds(st.st_ctim);
+    }
+    entry->lastUse = ++cache.uses;
+    for (const std::string& n : entry->names) {
+        if (sameIgnoringCase(n, name)) {
+            found = n;
+            return Search::Found;
+        }
+    }
+    return Search::Absent;
+}
+
+// The same search for a directory not yet looked at. A directory that cannot be stat()ed cannot
+// be opened either.
+Search findIgnoringCase(const std::string& dirPath, std::string_view name, std::string& found) {
+    struct stat st;
+    if (::stat(dirPath.empty() ? "." : dirPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Search::Unreadable;
+    return findIgnoringCase(dirPath, st, name, found);
+}
+
+bool isDotName(std::string_view comp) { return comp == "." || comp == ".."; }
 
 }  // namespace
 
@@ -162,8 +287,9 @@ void confineHostPaths(const std::string& root) {
 
 bool hostPathsConfined() { return !jailRoot().empty(); }
 
-int hostPath(std::string_view path, std::string& host) {
+int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
     host.clear();
+    facts = HostFacts{};
     // The host cannot name a file with a NUL in it; cutting there would name another file.
     if (path.find('\0') != std::string_view::npos) return doserr::FileNotFound;
     std::string out;
@@ -179,33 +305,85 @@ int hostPath(std::string_view path, std::string& host) {
     } else if (!rest.empty() && isPathSeparator(rest.front())) {
         out.assign(1, '/');
     }
-    bool lookUp = true;  // false once a component is missing: nothing below it can exist
-    std::size_t pos = 0;
-    while (pos < rest.size()) {
+    const std::size_t rootLen = out.size();
+
+    // Every component spelled as given: when that path exists, each of its prefixes exists too
+    // (the host resolves them on the way), so the walk below would keep every component as given.
+    std::size_t components = 0, lastBase = 0;
+    std::string_view lastComp;
+    for (std::size_t pos = 0; pos < rest.size();) {
         std::size_t end = rest.find_first_of("\\/", pos);
         if (end == std::string_view::npos) end = rest.size();
         std::string_view comp = rest.substr(pos, end - pos);
         pos = end + 1;
         if (comp.empty()) continue;
-        std::size_t baseLen = out.size();
+        lastBase = out.size();
         appendName(out, comp);
-        if (lookUp && comp != "." && comp != "..") {
-            struct stat st;
-            if (lstat(out.c_str(), &st) != 0) {
+        lastComp = comp;
+        ++components;
+    }
+    bool resolved = components == 0;
+    if (!resolved) {
+        if (::lstat(out.c_str(), &facts.st) == 0) {
+            facts.entry = HostEntry::Exists;
+            resolved = true;
+        } else if (!isDotName(lastComp)) {
+            // The directory that holds it exists as spelled: only the last name is to be matched.
+            const int lstatError = errno;
+            std::string dir = out.substr(0, lastBase);
+            struct stat dst;
+            if (::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode)) {
                 std::string found;
-                if (findIgnoringCase(out.substr(0, baseLen), comp, found)) {
-                    out.resize(baseLen);
+                Search r = findIgnoringCase(dir, dst, lastComp, found);
+                if (r == Search::Found) {
+                    out.resize(lastBase);
                     appendName(out, found);
-                } else {
-                    lookUp = false;
+                } else if (r == Search::Absent && lstatError == ENOENT) {
+                    facts.entry = HostEntry::Missing;
+                }
+                resolved = true;
+            }
+        }
+    }
+    if (!resolved) {
+        // Component by component: an existing one as given, else the first case-insensitive match.
+        out.resize(rootLen);
+        bool lookUp = true;  // false once a component is missing: nothing below it can exist
+        std::size_t pos = 0;
+        while (pos < rest.size()) {
+            std::size_t end = rest.find_first_of("\\/", pos);
+            if (end == std::string_view::npos) end = rest.size();
+            std::string_view comp = rest.substr(pos, end - pos);
+            pos = end + 1;
+            if (comp.empty()) continue;
+            std::size_t baseLen = out.size();
+            appendName(out, comp);
+            if (lookUp && !isDotName(comp)) {
+                struct stat st;
+                if (::lstat(out.c_str(), &st) != 0) {
+                    std::string found;
+                    if (findIgnoringCase(out.substr(0, baseLen), comp, found) == Search::Found) {
+                        out.resize(baseLen);
+                        appendName(out, found);
+                    } else {
+                        lookUp = false;
+                    }
                 }
             }
         }
     }
     if (!path.empty() && isPathSeparator(path.back()) && !out.empty() && out.back() != '/') out += '/';
-    if (!insideJail(out.empty() ? std::string(".") : out)) return doserr::PathNotFound;
+    if (!insideJail(out.empty() ? std::string(".") : out)) {
+        facts = HostFacts{};
+        return doserr::PathNotFound;
+    }
     host = std::move(out);
     return 0;
+}
+
+int hostPath(std::string_view path, std::string& host) {
+    HostFacts facts;
+    return lookUpHostPath(path, host, facts);
 }
 
 }  // namespace vantor

@@ -87,11 +87,9 @@ int openForAppending(std::string_view path, DosHandle& handle) {
     std::int64_t cut = size;
     if (err == 0 && size > 0) {
         std::int64_t tailStart = size > 128 ? size - 128 : 0;
-        std::int64_t pos = 0;
         char tail[128];
         std::size_t got = 0;
-        err = dosSeek(h, tailStart, 0, pos);
-        if (err == 0) err = dosRead(h, tail, static_cast<std::size_t>(size - tailStart), got);
+        err = dosReadAt(h, tailStart, tail, static_cast<std::size_t>(size - tailStart), got);
         for (std::size_t i = 0; err == 0 && i < got; ++i) {
             if (tail[i] == 26) {
                 cut = tailStart + static_cast<std::int64_t>(i);
@@ -116,8 +114,9 @@ int openForAppending(std::string_view path, DosHandle& handle) {
         handle = h;
         return 0;
     }
+    // The handle stands at the end already unless an end mark is to be written over.
     std::int64_t pos = 0;
-    if (err == 0) err = dosSeek(h, cut, 0, pos);
+    if (err == 0 && cut != size) err = dosSeek(h, cut, 0, pos);
     if (err != 0) {
         dosClose(h);
         return err;

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -69,8 +71,70 @@ TEST(DosFiles, AFifoIsRefusedInsteadOfWaitingForAWriter) {
     EXPECT_EQ(dosCreate(fifo, h), 5);
     // Devices still open and work as before (the disk-full check writes to one).
     EXPECT_EQ(dosOpenReadWrite("/dev/null", h), 0);
+    // A device is read and written as it comes: the open's not-blocking flag is gone.
+    EXPECT_EQ(fcntl(h, F_GETFL) & O_NONBLOCK, 0);
     char c = 'x';
     EXPECT_EQ(dosWrite(h, &c, 1), 0);
+    dosClose(h);
+}
+
+TEST(DosFiles, FileStatNamesTheFileAnOpenReads) {
+    TempDir t;
+    t.file("Work/Data.bin", "0123456789");
+    t.dir("Work/Sub");
+    ASSERT_EQ(symlink("Data.bin", (t / "Work/link").c_str()), 0);
+    ASSERT_EQ(mkfifo((t / "Work/pipe").c_str(), 0600), 0);
+    ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    struct Case {
+        const char* path;
+        int err;
+    } cases[] = {
+        {"C:\\WORK\\DATA.BIN", 0}, {"C:\\WORK\\LINK", 0},        {"C:\\WORK\\SUB", 5},   {"C:\\WORK\\PIPE", 5},
+        {"C:\\WORK\\NONE.BIN", 2}, {"C:\\NODIR\\DATA.BIN", 3}, {"C:\\WORK\\DATA.BIN\\X", 3},
+    };
+    for (const Case& k : cases) {
+        DosFileStat st;
+        EXPECT_EQ(dosFileStat(k.path, st), k.err) << k.path;
+        if (k.err != 0) continue;
+        DosFileStat opened;
+        DosHandle h = kNoHandle;
+        ASSERT_EQ(dosOpenReadStat(k.path, h, opened), 0) << k.path;
+        struct stat real;
+        ASSERT_EQ(fstat(h, &real), 0);
+        dosClose(h);
+        EXPECT_TRUE(st.regular && opened.regular) << k.path;
+        EXPECT_EQ(st.size, 10) << k.path;
+        EXPECT_EQ(st.inode, std::uint64_t(real.st_ino)) << k.path;
+        EXPECT_EQ(std::tie(st.device, st.inode, st.size, st.modified, st.changed),
+                  std::tie(opened.device, opened.inode, opened.size, opened.modified, opened.changed))
+            << k.path;
+    }
+    DosFileStat before, after;
+    ASSERT_EQ(dosFileStat("C:\\WORK\\DATA.BIN", before), 0);
+    ASSERT_EQ(rewriteWholeFile("C:\\WORK\\DATA.BIN", "abc"), 0);
+    ASSERT_EQ(dosFileStat("C:\\WORK\\DATA.BIN", after), 0);
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(after.size, 3);
+}
+
+TEST(DosFiles, ReadAtLeavesThePositionAlone) {
+    TempDir t;
+    std::string path = t.file("f.bin", "0123456789");
+    DosHandle h = kNoHandle;
+    ASSERT_EQ(dosOpenRead(path, h), 0);
+    std::int64_t pos = 0;
+    ASSERT_EQ(dosSeek(h, 2, 0, pos), 0);
+    char buf[8] = {};
+    std::size_t got = 0;
+    ASSERT_EQ(dosReadAt(h, 5, buf, 3, got), 0);
+    EXPECT_EQ(std::string(buf, got), "567");
+    ASSERT_EQ(dosReadAt(h, 8, buf, 5, got), 0);  // up to the end only
+    EXPECT_EQ(std::string(buf, got), "89");
+    ASSERT_EQ(dosReadAt(h, 20, buf, 5, got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(dosReadAt(h, -1, buf, 1, got), doserr::InvalidFunction);
+    ASSERT_EQ(dosRead(h, buf, 2, got), 0);
+    EXPECT_EQ(std::string(buf, got), "23");
     dosClose(h);
 }
 
@@ -136,6 +200,13 @@ TEST(DosFiles, WholeFilesAndExistence) {
     EXPECT_EQ(readWholeFile("C:\\DIR\\NONE.BIN", back), doserr::FileNotFound);
     EXPECT_EQ(back, "");
     EXPECT_EQ(readWholeFile("C:\\DIR", back), doserr::AccessDenied);
+    // Sizes about the reading block: the end is found however the last block falls.
+    for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(65535), std::size_t(65536), std::size_t(65537),
+                          std::size_t(131072)}) {
+        ASSERT_EQ(writeWholeFile("C:\\DIR\\Edge.bin", big.substr(0, n)), 0);
+        ASSERT_EQ(readWholeFile("C:\\DIR\\EDGE.BIN", back), 0) << n;
+        EXPECT_EQ(back, big.substr(0, n)) << n;
+    }
 
     EXPECT_TRUE(dosFileExists("c:\\dir\\big.bin"));
     EXPECT_FALSE(dosFileExists("C:\\DIR"));

@@ -1,7 +1,13 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <filesystem>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +23,8 @@ namespace {
 using filetest::ScopedCwd;
 using filetest::ScopedEnv;
 using filetest::TempDir;
+
+void putFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // "@" in an expectation stands for the temporary directory.
 std::string expand(std::string s, const std::string& dir) {
@@ -148,6 +156,102 @@ TEST(HostPath, HostileInputNeverCrashes) {
     EXPECT_EQ(dosCreate(std::string("A\0B", 3), h), doserr::FileNotFound);
     EXPECT_NE(dosCreate(manyParts + "F", h), 0);
     EXPECT_NE(dosChdir(std::string(10000, 'n')), 0);
+}
+
+TEST(HostPath, ExistingPathsAndTheirNeighboursResolveAlike) {
+    TempDir t;
+    t.file("Work/Demo.tpl", "x");
+    t.dir("Work/Sub");
+    ASSERT_EQ(symlink("Work", (t / "link").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (t / "dangling").c_str()), 0);
+    ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    struct Case {
+        const char* in;
+        const char* host;
+    } cases[] = {
+        {"C:\\Work\\Demo.tpl", "@/Work/Demo.tpl"},                  // exact
+        {"C:\\WORK\\Demo.tpl", "@/Work/Demo.tpl"},                  // case differs above
+        {"C:\\Work\\DEMO.TPL", "@/Work/Demo.tpl"},                  // case differs in the name
+        {"C:\\Work\\Sub\\..\\Demo.tpl", "@/Work/Sub/../Demo.tpl"},
+        {"C:\\Work\\..\\WORK\\SUB", "@/Work/../Work/Sub"},
+        {"C:\\Work\\.\\DEMO.TPL", "@/Work/./Demo.tpl"},
+        {"C:\\Work\\NoDir\\..\\DEMO.TPL", "@/Work/NoDir/../DEMO.TPL"},  // missing middle: as given below it
+        {"C:\\Work\\NoDir\\Demo.tpl", "@/Work/NoDir/Demo.tpl"},
+        {"C:\\Work\\Sub\\", "@/Work/Sub/"},
+        {"C:\\WORK\\SUB\\", "@/Work/Sub/"},
+        {"C:\\Work\\Demo.tpl\\", "@/Work/Demo.tpl/"},               // a file with a trailing separator
+        {"C:\\Work\\DEMO.TPL\\", "@/Work/Demo.tpl/"},
+        {"C:\\Work\\Demo.tpl\\X", "@/Work/Demo.tpl/X"},             // a file used as a directory
+        {"C:\\LINK\\DEMO.TPL", "@/link/Demo.tpl"},                  // through a link
+        {"C:\\link\\Sub\\", "@/link/Sub/"},
+        {"C:\\DANGLING", "@/dangling"},                             // a link to nothing is still a name
+        {"C:\\Work\\New.Txt", "@/Work/New.Txt"},
+    };
+    for (const Case& k : cases) {
+        std::string host;
+        EXPECT_EQ(hostPath(k.in, host), 0) << k.in;
+        EXPECT_EQ(host, expand(k.host, t.path())) << k.in;
+    }
+    DosHandle h = kNoHandle;
+    EXPECT_EQ(dosOpenRead("C:\\DANGLING", h), doserr::FileNotFound);
+    EXPECT_EQ(dosOpenRead("C:\\Work\\NoDir\\..\\DEMO.TPL", h), doserr::PathNotFound);
+    EXPECT_EQ(dosOpenRead("C:\\Work\\Demo.tpl\\", h), doserr::PathNotFound);
+    EXPECT_FALSE(dosFileExists("C:\\DANGLING"));
+    EXPECT_FALSE(dosFileExists("C:\\Work\\Demo.tpl\\"));
+    EXPECT_TRUE(dosFileExists("C:\\LINK\\DEMO.TPL"));
+    EXPECT_TRUE(dosDirExists("C:\\LINK"));
+    EXPECT_TRUE(dosDirExists("C:\\Work\\SUB\\"));
+}
+
+TEST(HostPath, ADirectoryChangedBetweenTwoLookupsIsSeen) {
+    struct Step {
+        const char* what;
+        void (*change)(const std::string& dir);
+        const char* name;
+        const char* host;  // in the step's directory
+        int openRead;
+    };
+    const Step steps[] = {
+        {"unchanged", [](const std::string&) {}, "ALPHA.TXT", "Alpha.txt", 0},
+        {"missing name", [](const std::string&) {}, "BETA.TXT", "BETA.TXT", doserr::FileNotFound},
+        {"renamed",
+         [](const std::string& d) { ASSERT_EQ(std::rename((d + "/Alpha.txt").c_str(), (d + "/alpha.TXT").c_str()), 0); },
+         "ALPHA.TXT", "alpha.TXT", 0},
+        {"created", [](const std::string& d) { putFile(d + "/Beta.txt", "b"); }, "BETA.TXT", "Beta.txt", 0},
+        {"removed", [](const std::string& d) { ASSERT_EQ(unlink((d + "/Alpha.txt").c_str()), 0); }, "ALPHA.TXT",
+         "ALPHA.TXT", doserr::FileNotFound},
+        // The modification time put back: the change time still tells.
+        {"created, time put back",
+         [](const std::string& d) {
+             struct stat before;
+             ASSERT_EQ(stat(d.c_str(), &before), 0);
+             putFile(d + "/Beta.txt", "b");
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, d.c_str(), times, 0), 0);
+         },
+         "BETA.TXT", "Beta.txt", 0},
+    };
+    // A directory just made, and one left alone long enough for its listing to be kept.
+    for (bool settled : {false, true}) {
+        TempDir t;
+        ScopedEnv c("VANTOR_DRIVE_C", t.path());
+        for (std::size_t i = 0; i < std::size(steps); ++i) t.file("D" + std::to_string(i) + "/Alpha.txt", "a");
+        if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            const Step& s = steps[i];
+            SCOPED_TRACE(std::string(s.what) + (settled ? ", settled" : ", fresh"));
+            const std::string dir = t / ("D" + std::to_string(i));
+            const std::string drive = "C:\\D" + std::to_string(i) + "\\";
+            std::string host;
+            hostPath(drive + "ALPHA.TXT", host);  // the listing as it was before the change
+            s.change(dir);
+            ASSERT_EQ(hostPath(drive + s.name, host), 0);
+            EXPECT_EQ(host, dir + "/" + s.host);
+            DosHandle h = kNoHandle;
+            EXPECT_EQ(dosOpenRead(drive + s.name, h), s.openRead);
+            if (h != kNoHandle) dosClose(h);
+        }
+    }
 }
 
 TEST(HostPath, AppendSeparatorRule) {
