@@ -99,7 +99,7 @@ bool wholeLineInBuffer(TextLines& t, std::string_view& line) {
 
 // The next line as readTextLine gives it, seen in the buffer when it lies whole there (no copy),
 // else read into spill.
-bool readLineView(TextLines& t, std::string& spill, std::size_t max, std::string_view& line) {
+[[gnu::noinline]] bool readLineViewOrSpill(TextLines& t, std::string& spill, std::size_t max, std::string_view& line) {
     if (fill(t) && wholeLineInBuffer(t, line)) {
         line = cutView(line, max);
         return true;
@@ -107,6 +107,23 @@ bool readLineView(TextLines& t, std::string& spill, std::size_t max, std::string
     bool ok = readTextLine(t, spill, max);
     line = spill;
     return ok;
+}
+
+// The same, with the usual case first: the lines of an attribute file are short, and a plain scan
+// finds their ends sooner than a call would.
+inline bool readLineView(TextLines& t, std::string& spill, std::size_t max, std::string_view& line) {
+    if (t.pos < t.len) {
+        const char* from = t.data + t.pos;
+        const char* end = t.data + t.len;
+        const char* p = from;
+        while (p < end && *p != '\r') ++p;
+        if (end - p >= 2 && p[1] == '\n') {
+            line = cutView(std::string_view(from, std::size_t(p - from)), max);
+            t.pos = std::size_t(p + 2 - t.data);
+            return true;
+        }
+    }
+    return readLineViewOrSpill(t, spill, max, line);
 }
 
 }  // namespace
@@ -148,17 +165,16 @@ bool readTextLine(TextLines& t, std::string& line, std::size_t max) {
 }
 
 bool parseByteLine(std::string_view line, std::uint8_t& value) {
-    std::size_t i = 0;
-    while (i < line.size() && isBlank(line[i])) ++i;
-    std::size_t digits = 0;
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (p < end && isBlank(*p)) ++p;
+    const char* digits = p;
     unsigned v = 0;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-        if (v <= 255) v = v * 10 + unsigned(line[i] - '0');
-        ++i;
-        ++digits;
-    }
-    while (i < line.size() && isBlank(line[i])) ++i;
-    if (digits == 0 || i != line.size() || v > 255) return false;
+    for (; p < end && unsigned(*p - '0') < 10; ++p)
+        if (v <= 255) v = v * 10 + unsigned(*p - '0');
+    if (p == digits) return false;
+    while (p < end && isBlank(*p)) ++p;
+    if (p != end || v > 255) return false;
     value = std::uint8_t(v);
     return true;
 }
@@ -167,11 +183,28 @@ bool isValidAtrTag(std::string_view line) { return line == "<<VN01.00>>" || line
 
 namespace {
 
-// A number line; past the end of the text there is no number to read.
-bool readNumber(TextLines& t, std::string& scratch, std::uint8_t& value) {
+// A number line of any form (blanks, more digits, a line across buffer loads).
+[[gnu::noinline]] bool readAnyNumber(TextLines& t, std::string& scratch, std::uint8_t& value) {
     std::string_view line;
     if (!readLineView(t, scratch, 255, line)) return false;
     return parseByteLine(line, value);
+}
+
+// A number line; past the end of the text there is no number to read.
+inline bool readNumber(TextLines& t, std::string& scratch, std::uint8_t& value) {
+    // The usual line, up to three digits and its CR LF in the buffer, read where it stands.
+    const char* from = t.data + t.pos;
+    const char* end = t.data + t.len;
+    const char* digitsEnd = end - from > 3 ? from + 3 : end;
+    const char* p = from;
+    unsigned v = 0;
+    for (; p < digitsEnd && unsigned(*p - '0') < 10; ++p) v = v * 10 + unsigned(*p - '0');
+    if (p > from && end - p >= 2 && p[0] == '\r' && p[1] == '\n' && v <= 255) {
+        value = std::uint8_t(v);
+        t.pos = std::size_t(p + 2 - t.data);
+        return true;
+    }
+    return readAnyNumber(t, scratch, value);
 }
 
 // A mark: the first character of the line; an empty line gives a carriage return.
@@ -205,32 +238,71 @@ AtrMarker skipToFieldSection(TextLines& t, AtrForm form) {
     return t.error != 0 ? AtrMarker::Error : AtrMarker::End;
 }
 
-AtrReadStatus readAttributeField(TextLines& t, AtrForm form, AttributeField& f, int& linesRead) {
+namespace {
+
+// The lines of a field section in file order, into either form of record: numbers and marks into
+// its members, texts through store(which, max) (true when read without error). Each reader counts
+// its line when it was read without error.
+template <class Record, class StoreText>
+AtrReadStatus readFieldLines(TextLines& t, std::size_t boundMax, Record& f, int& linesRead, StoreText&& store) {
     std::string s;
     linesRead = 0;
-    // Each reader counts its line when it was read without error.
     auto number = [&](std::uint8_t& v) { return readNumber(t, s, v) && ++linesRead; };
-    auto text = [&](std::string& v, std::size_t max) {
-        readTextLine(t, v, max);
-        return t.error == 0 && ++linesRead;
-    };
+    auto text = [&](AtrText which, std::size_t max) { return store(which, max) && ++linesRead; };
     auto mark = [&](char& v) {
         v = readMark(t, s);
         return t.error == 0 && ++linesRead;
     };
-    std::size_t boundMax = form == AtrForm::Preparation ? 15 : 25;
-    bool ok = number(f.row) && number(f.column) && number(f.length) && text(f.name, kFieldNameMax) &&
-              mark(f.displayOnly) && mark(f.type) && number(f.decimals) && text(f.picture, 80) &&
-              text(f.initial, 80) && number(f.colours) && mark(f.required) && text(f.assocHelp, 10) &&
-              text(f.dbfName, 8) && text(f.pictureFunction, 4) && number(f.validation);
-    if (ok && f.validation == 2) ok = text(f.lowBound, boundMax) && text(f.highBound, boundMax);
-    if (ok && (f.validation == 3 || f.validation == 4)) ok = text(f.listOrFile, 10);
-    ok = ok && text(f.formula, 80) && text(f.user1, 10) && text(f.user2, 10) && text(f.user3, 10);
+    using enum AtrText;
+    bool ok = number(f.row) && number(f.column) && number(f.length) && text(Name, kFieldNameMax) &&
+              mark(f.displayOnly) && mark(f.type) && number(f.decimals) && text(Picture, 80) &&
+              text(Initial, 80) && number(f.colours) && mark(f.required) && text(AssocHelp, 10) &&
+              text(DbfName, 8) && text(PictureFunction, 4) && number(f.validation);
+    if (ok && f.validation == 2) ok = text(LowBound, boundMax) && text(HighBound, boundMax);
+    if (ok && (f.validation == 3 || f.validation == 4)) ok = text(ListOrFile, 10);
+    ok = ok && text(Formula, 80) && text(User1, 10) && text(User2, 10) && text(User3, 10);
     return ok ? AtrReadStatus::Ok : AtrReadStatus::FileError;
+}
+
+std::string& fieldText(AttributeField& f, AtrText which) {
+    switch (which) {
+        case AtrText::Name: return f.name;
+        case AtrText::Picture: return f.picture;
+        case AtrText::Initial: return f.initial;
+        case AtrText::AssocHelp: return f.assocHelp;
+        case AtrText::DbfName: return f.dbfName;
+        case AtrText::PictureFunction: return f.pictureFunction;
+        case AtrText::LowBound: return f.lowBound;
+        case AtrText::HighBound: return f.highBound;
+        case AtrText::ListOrFile: return f.listOrFile;
+        case AtrText::Formula: return f.formula;
+        case AtrText::User1: return f.user1;
+        case AtrText::User2: return f.user2;
+        case AtrText::User3: break;
+    }
+    return f.user3;
+}
+
+}  // namespace
+
+AtrReadStatus readAttributeField(TextLines& t, AtrForm form, AttributeField& f, int& linesRead) {
+    std::size_t boundMax = form == AtrForm::Preparation ? 15 : 25;
+    return readFieldLines(t, boundMax, f, linesRead, [&](AtrText which, std::size_t max) {
+        readTextLine(t, fieldText(f, which), max);
+        return t.error == 0;
+    });
+}
+
+SectionTexts sectionTexts(const ParsedAttributeFile& file, const AttributeSection& s) {
+    SectionTexts r;
+    const char* at = file.texts.data() + s.textStart;
+    for (std::size_t k = 0; k < kAtrTexts; at += s.textLength[k], ++k) r.text[k] = std::string_view(at, s.textLength[k]);
+    return r;
 }
 
 void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) {
     out.sections.clear();
+    out.texts.clear();
     out.header = AttributeHeader{};
     out.tagError = false;
     out.valuesRead = 0;
@@ -254,19 +326,29 @@ void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) {
     AtrMarker marker = out.first = skipToFieldSection(t, AtrForm::Loader);
     while (marker == AtrMarker::Field && out.sections.size() < limit) {
         AttributeSection& s = out.sections.emplace_back();
-        s.status = readAttributeField(t, AtrForm::Loader, s.field, s.linesRead);
+        s.textStart = std::uint32_t(out.texts.size());
+        int linesRead = 0;
+        s.status = readFieldLines(t, 25, s, linesRead, [&](AtrText which, std::size_t max) {
+            std::string_view line;
+            readLineView(t, scratch, max, line);
+            if (!line.empty()) out.texts.append(line);
+            s.textLength[std::size_t(which)] = std::uint8_t(line.size());
+            return t.error == 0;
+        });
+        s.linesRead = std::uint8_t(linesRead);
         if (s.status != AtrReadStatus::Ok) break;
         marker = s.after = skipToFieldSection(t, AtrForm::Loader);
     }
+    // A kept reading holds only what it read, not the room its growth made.
+    out.texts.shrink_to_fit();
 }
 
 namespace {
 
 std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-bool identityOf(DosHandle h, FileIdentity& id) {
-    struct stat st {};
-    if (::fstat(h, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+bool identityOf(const struct stat& st, FileIdentity& id) {
+    if (!S_ISREG(st.st_mode)) return false;
     id.device = std::uint64_t(st.st_dev);
     id.inode = std::uint64_t(st.st_ino);
     id.size = std::int64_t(st.st_size);
@@ -289,21 +371,24 @@ constexpr std::size_t kCachedAttributeFiles = 80;  // both readers' names of 36 
 }  // namespace
 
 const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_view path, int& openError) {
-    TextLines t;
-    openError = openTextLines(t, path);
-    if (openError != 0) return nullptr;
-    FileIdentity id;
-    const bool known = identityOf(t.handle, id);
     CachedAttributeFile* slot = nullptr;
     CachedAttributeFile* unused = nullptr;
     for (CachedAttributeFile& f : cache.files) {
         if (f.path == path) slot = &f;
         else if (f.path.empty() && !unused) unused = &f;
     }
-    if (slot && known && slot->identity == id) {
-        closeTextLines(t);
+    // A kept reading is checked against the file's identity without opening it.
+    FileIdentity id;
+    struct stat st {};
+    if (std::string host; slot && hostPath(path, host) == 0 && !host.empty() && ::stat(host.c_str(), &st) == 0 &&
+                          identityOf(st, id) && slot->identity == id) {
+        openError = 0;
         return &slot->parsed;
     }
+    TextLines t;
+    openError = openTextLines(t, path);
+    if (openError != 0) return nullptr;
+    const bool known = ::fstat(t.handle, &st) == 0 && identityOf(st, id);
     ParsedAttributeFile* into = &cache.uncached;
     if (known && settledBefore(id)) {
         if (!slot) slot = unused;
@@ -328,7 +413,12 @@ const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_
     return into;
 }
 
-bool isVariableType(char type) { return type != 0 && std::strchr("SMGILBRD", type) != nullptr; }
+bool isVariableType(char type) {
+    switch (type) {
+        case 'S': case 'M': case 'G': case 'I': case 'L': case 'B': case 'R': case 'D': return true;
+        default: return false;
+    }
+}
 
 namespace {
 
@@ -344,8 +434,8 @@ bool isSubscriptClose(char c) { return c == ')' || c == '>' || c == ']'; }
 FieldNameCheck checkFieldName(std::string& name, int screenPos, int fieldPos) {
     std::size_t lead = 0;
     while (lead < name.size() && isBlank(name[lead])) ++lead;
-    name.erase(0, lead);
-    cutTo(name, kFieldNameMax);
+    if (lead > 0) name.erase(0, lead);
+    if (name.size() > kFieldNameMax) cutTo(name, kFieldNameMax);
     if (name.empty()) name = cutText("S" + std::to_string(screenPos) + "F" + std::to_string(fieldPos), kFieldNameMax);
 
     FieldNameCheck r;

@@ -58,13 +58,13 @@ struct AttributeHeader {
     std::uint8_t declaredCount = 0;
 };
 
-enum class AtrReadStatus { Ok, BadTag, FileError };
+enum class AtrReadStatus : std::uint8_t { Ok, BadTag, FileError };
 // Reads lines 1 to 10. The preparation form checks the tag (BadTag stops at line 1); the loader
 // form takes any tag. FileError: a number line without a number or the text ending early.
 AtrReadStatus readAttributeHeader(TextLines& t, AtrForm form, AttributeHeader& header);
 
 // Skips lines up to the next "<<FIELD>>" or "<<END>>"; the end of the text counts as "<<END>>".
-enum class AtrMarker { Field, End, Error };
+enum class AtrMarker : std::uint8_t { Field, End, Error };
 AtrMarker skipToFieldSection(TextLines& t, AtrForm form);
 
 // One field section as read. The defaults are the values of a fresh field node, so that a section
@@ -101,9 +101,23 @@ AtrReadStatus readAttributeField(TextLines& t, AtrForm form, AttributeField& fie
 // loader take their fields from one reading. The preparation's shorter cuts make no difference to
 // what it uses (the lines between sections only match the short section markers, and it does not
 // take the range bounds), and it judges the tag itself.
+// A kept reading lasts the whole run for every screen, so a section holds its numbers and marks
+// in place and its texts in one pool of the file, in line order.
+enum class AtrText : std::uint8_t {
+    Name, Picture, Initial, AssocHelp, DbfName, PictureFunction, LowBound, HighBound, ListOrFile,
+    Formula, User1, User2, User3
+};
+constexpr std::size_t kAtrTexts = 13;
 struct AttributeSection {
-    AttributeField field;
-    int linesRead = 0;
+    std::uint32_t textStart = 0;              // the section's first text in the pool
+    std::uint8_t textLength[kAtrTexts] = {};  // by AtrText; none is longer than 80
+    // As in AttributeField (the values of a fresh field node where a line was not read).
+    std::uint8_t row = 0, column = 0, length = 0;
+    char displayOnly = 'N', type = 'S';
+    std::uint8_t decimals = 0, colours = 0;
+    char required = 'N';
+    std::uint8_t validation = 1;
+    std::uint8_t linesRead = 0;  // as readAttributeField counts them
     AtrReadStatus status = AtrReadStatus::Ok;
     AtrMarker after = AtrMarker::End;  // the marker met after the section (Ok sections only)
 };
@@ -116,7 +130,14 @@ struct ParsedAttributeFile {
     // In file order, up to the first broken one, at most max(declared count, 128) of them: as many
     // as either reader takes.
     std::vector<AttributeSection> sections;
+    std::string texts;  // the sections' texts
 };
+// The texts of a section (what their lines gave, cut as the loader form cuts them), by AtrText.
+struct SectionTexts {
+    std::string_view text[kAtrTexts];
+    std::string_view operator[](AtrText which) const { return text[std::size_t(which)]; }
+};
+SectionTexts sectionTexts(const ParsedAttributeFile& file, const AttributeSection& s);
 void parseAttributeFile(TextLines& t, ParsedAttributeFile& out);
 
 // The attribute files read in this run, each with what identified it on disk when it was read

@@ -1,12 +1,16 @@
 #include "generator/screendata/compiled_screen.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include <unistd.h>
 
 #include "generator/screendata/attribute_file.h"
 #include "platform/text.h"
@@ -23,7 +27,7 @@ std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] <
 
 // A text field of size k + 1: length byte, then k positions.
 void putText(std::uint8_t* p, std::size_t k, std::string_view s) {
-    std::string t = cutText(s, k);
+    std::string_view t = cutView(s, k);
     p[0] = std::uint8_t(t.size());
     std::memcpy(p + 1, t.data(), t.size());
 }
@@ -81,11 +85,52 @@ void decodeFieldRecord(const std::uint8_t* rec, FieldRecord& f) {
     f.dbfNumber = get16(rec + 120);
 }
 
-std::string chainKey(std::uint16_t dbfNumber, std::string_view name, std::size_t baseLength) {
-    std::string key = "     ";  // a 16-bit number never needs more than five digits
+namespace {
+
+// chainKey into a string kept for the next key.
+void putChainKey(std::string& key, std::uint16_t dbfNumber, std::string_view name, std::size_t baseLength) {
+    const std::string_view base = cutView(name, baseLength);
+    key.resize(5 + base.size());
+    char* k = key.data();
+    std::memset(k, ' ', 5);  // a 16-bit number never needs more than five digits
     for (int i = 4; i >= 0 && (i == 4 || dbfNumber > 0); --i, dbfNumber = std::uint16_t(dbfNumber / 10))
-        key[std::size_t(i)] = char('0' + dbfNumber % 10);
-    return key + cutText(name, baseLength);
+        k[i] = char('0' + dbfNumber % 10);
+    std::memcpy(k + 5, base.data(), base.size());
+}
+
+}  // namespace
+
+void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec) {
+    KeptRecord& k = c.records.emplace_back();
+    k.firstTime = rec[0];
+    k.chainLink = get16(rec + 115);
+    k.baseLength = rec[119];
+    k.dbfNumber = get16(rec + 120);
+    k.text = std::uint32_t(c.texts.size());
+    k.typeLength = std::min<std::uint8_t>(rec[1], 15);
+    k.nameLength = std::min<std::uint8_t>(rec[17], 16);
+    k.initialLength = std::min<std::uint8_t>(rec[34], 80);
+    c.texts.append(reinterpret_cast<const char*>(rec + 2), k.typeLength);
+    c.texts.append(reinterpret_cast<const char*>(rec + 18), k.nameLength);
+    c.texts.append(reinterpret_cast<const char*>(rec + 35), k.initialLength);
+}
+
+void takeKeptRecord(const CompiledScreenFile& c, std::size_t p, FieldRecord& f) {
+    const KeptRecord& k = c.records[p];
+    const char* text = c.texts.data() + k.text;
+    f.firstTime = k.firstTime;
+    f.typeText.assign(text, k.typeLength);
+    f.name.assign(text + k.typeLength, k.nameLength);
+    f.initial.assign(text + k.typeLength + k.nameLength, k.initialLength);
+    f.chainLink = k.chainLink;
+    f.baseLength = k.baseLength;
+    f.dbfNumber = k.dbfNumber;
+}
+
+std::string chainKey(std::uint16_t dbfNumber, std::string_view name, std::size_t baseLength) {
+    std::string key;
+    putChainKey(key, dbfNumber, name, baseLength);
+    return key;
 }
 
 int screenOfRecord(long p, int n, const std::uint8_t* counts) {
@@ -101,26 +146,43 @@ int screenOfRecord(long p, int n, const std::uint8_t* counts) {
 
 namespace {
 
-// The preparation builds the whole file in memory: the chain is a stable sort by key, which is
-// the order the insertion walk of the file format gives (equal keys keep their reading order).
+// A field record of the file as the preparation holds it until the chain and the first-time
+// marks are known: its texts in the preparation's pool, the rest in place.
+struct FieldEntry {
+    std::uint32_t text = 0;  // the name, then the initial value
+    std::uint8_t nameLength = 0, initialLength = 0;
+    std::uint8_t baseLength = 0;
+    char type = 0;
+    std::uint16_t dbfNumber = 0;
+    std::uint16_t chainLink = 0;
+    std::uint16_t group = 0;  // its chain key, among keyOfGroup (36 x 255 records at most)
+    std::uint8_t firstTime = 0;
+    bool chained = false;  // padding records stay out of the chain
+};
+
+// The preparation keeps the screen records and one small entry per field record, and writes the
+// file in record order at the end. The chain is a stable sort by key, which is the order the
+// insertion walk of the file format gives (equal keys keep their reading order). Screens repeat
+// the same names, so the records are grouped by key in reading order and only the distinct keys
+// are sorted.
 struct Preparation {
     std::string workDir;
     bool echo = false;
     int n = 0;
     std::string screenDir;
     std::string names[37];
-    std::vector<std::uint8_t> image;  // all records
-    std::vector<std::string> keys;    // chain key per field record, index record - n - 1
-    std::vector<bool> chained;        // padding records stay out of the chain
+    ScreenRecord screens[37];  // records 1 to n
+    std::vector<FieldEntry> fields;  // records n + 1 on
+    std::string texts;
+    std::unordered_map<std::string, std::uint16_t> groupOf;
+    std::vector<const std::string*> keyOfGroup;
+    std::string name, key;  // scratch, kept between fields
     std::vector<std::string> dbfNames;
     std::string messages;
     bool warned = false;
     int status = 0;
 
-    std::uint8_t* record(long p) { return image.data() + std::size_t(p) * kRecordSize; }
-    long recordCount() const { return long(image.size() / kRecordSize); }
-
-    void addRecord() { image.resize(image.size() + kRecordSize, 0); }
+    long recordOf(std::size_t field) const { return long(field) + n + 1; }
 
     // A record of the message file; batch runs show it on stderr too, with plain line ends.
     void writeLines(std::initializer_list<std::string_view> lines) {
@@ -157,8 +219,8 @@ bool readScreenList(Preparation& p) {
 std::uint16_t numberDatabaseFile(Preparation& p, std::string_view name) {
     std::size_t lead = 0;
     while (lead < name.size() && isBlank(name[lead])) ++lead;
+    if (lead == name.size()) return 0;
     std::string key = upperCase(name.substr(lead));
-    if (key.empty()) return 0;
     for (std::size_t i = 0; i < p.dbfNames.size(); ++i)
         if (p.dbfNames[i] == key) return std::uint16_t(i + 1);
     if (p.dbfNames.size() >= std::size_t(kMaxDatabaseFiles)) return 0;
@@ -166,16 +228,17 @@ std::uint16_t numberDatabaseFile(Preparation& p, std::string_view name) {
     return std::uint16_t(p.dbfNames.size());
 }
 
-void setFieldFlags(ScreenRecord& s, const AttributeField& f) {
+void setFieldFlags(ScreenRecord& s, const AttributeSection& f) {
     auto set = [&](int k, bool on) {
         if (on) s.flags[k - 1] = 1;
     };
+    auto given = [&](AtrText which) { return f.textLength[std::size_t(which)] > 0; };
     set(sflag::DispOnly, f.displayOnly == 'Y');
     set(sflag::Required, f.required == 'Y');
     set(sflag::RangeCheck, f.validation == 2);
     set(sflag::ListCheck, f.validation == 3);
     set(sflag::FileCheck, f.validation == 4);
-    set(sflag::Formula, !f.formula.empty());
+    set(sflag::Formula, given(AtrText::Formula));
     set(sflag::Logical, f.type == 'L');
     set(sflag::SingleReal, f.type == 'R');
     set(sflag::DoubleReal, f.type == 'B');
@@ -184,15 +247,15 @@ void setFieldFlags(ScreenRecord& s, const AttributeField& f) {
     set(sflag::Date, f.type == 'D');
     set(sflag::Memo, f.type == 'M');
     set(sflag::String, f.type == 'S');
-    set(sflag::AssocHelp, !f.assocHelp.empty());
-    set(sflag::User1, !f.user1.empty());
-    set(sflag::User2, !f.user2.empty());
-    set(sflag::User3, !f.user3.empty());
+    set(sflag::AssocHelp, given(AtrText::AssocHelp));
+    set(sflag::User1, given(AtrText::User1));
+    set(sflag::User2, given(AtrText::User2));
+    set(sflag::User3, given(AtrText::User3));
     set(sflag::Number, f.type == 'B' || f.type == 'G' || f.type == 'I' || f.type == 'R');
     set(sflag::Validate, f.validation >= 2 && f.validation <= 4);
-    set(sflag::Dbf, !f.dbfName.empty());
-    set(sflag::PictFunc, !f.pictureFunction.empty());
-    set(sflag::Initial, !f.initial.empty());
+    set(sflag::Dbf, given(AtrText::DbfName));
+    set(sflag::PictFunc, given(AtrText::PictureFunction));
+    set(sflag::Initial, given(AtrText::Initial));
 }
 
 // Takes one attribute file into screen record j and appends its field records. 0, 1 or 2.
@@ -212,107 +275,148 @@ int compileScreen(Preparation& p, const ParsedAttributeFile& a, int j, ScreenRec
     AtrMarker marker = a.first;
     while (marker == AtrMarker::Field && read < h.declaredCount) {
         if (std::size_t(read) >= a.sections.size()) return fatal(fileError);  // never: the reading went as far
-        const AttributeSection& section = a.sections[std::size_t(read)];
-        if (section.status != AtrReadStatus::Ok) return fatal(fileError);
-        const AttributeField& f = section.field;
+        const AttributeSection& f = a.sections[std::size_t(read)];
+        if (f.status != AtrReadStatus::Ok) return fatal(fileError);
         ++read;
         setFieldFlags(screen, f);
-        FieldRecord r;
-        r.firstTime = 1;
-        r.typeText = std::string(1, f.type);
-        r.name = f.name;
-        r.baseLength = std::uint8_t(f.name.size());
+        FieldEntry& e = p.fields.emplace_back();
+        e.firstTime = 1;
+        e.type = f.type;
+        e.chained = true;
+        const SectionTexts texts = sectionTexts(a, f);
+        p.name.assign(texts[AtrText::Name]);
+        std::size_t baseLength = p.name.size();
         if (isVariableType(f.type)) {
-            FieldNameCheck c = checkFieldName(r.name, j, read);
-            r.baseLength = std::uint8_t(c.baseLength);
+            FieldNameCheck c = checkFieldName(p.name, j, read);
+            baseLength = c.baseLength;
             if (!c.valid) {
-                p.writeLines({"< Warning > in screen " + name, "  Invalid variable name " + r.name, ""});
+                p.writeLines({"< Warning > in screen " + name, "  Invalid variable name " + p.name, ""});
                 p.warned = true;
             }
         }
-        r.initial = f.initial;
-        r.dbfNumber = numberDatabaseFile(p, f.dbfName);
-        p.addRecord();
-        encodeFieldRecord(r, p.record(p.recordCount() - 1));
-        p.keys.push_back(chainKey(r.dbfNumber, r.name, r.baseLength));
-        p.chained.push_back(true);
-        marker = section.after;
+        const std::string_view nameText = cutView(p.name, 16);
+        const std::string_view initial = cutView(texts[AtrText::Initial], 80);
+        e.text = std::uint32_t(p.texts.size());
+        e.nameLength = std::uint8_t(nameText.size());
+        e.initialLength = std::uint8_t(initial.size());
+        p.texts.append(nameText);
+        p.texts.append(initial);
+        e.baseLength = std::uint8_t(baseLength);
+        e.dbfNumber = numberDatabaseFile(p, texts[AtrText::DbfName]);
+        putChainKey(p.key, e.dbfNumber, p.name, e.baseLength);
+        auto [at, fresh] = p.groupOf.try_emplace(p.key, std::uint16_t(p.keyOfGroup.size()));
+        if (fresh) p.keyOfGroup.push_back(&at->first);
+        e.group = at->second;
+        marker = f.after;
     }
     if (marker == AtrMarker::Error) return fatal(fileError);
     // Fewer sections than declared: empty records keep the later fields at their positions.
-    for (; read < h.declaredCount; ++read) {
-        p.addRecord();
-        p.keys.emplace_back();
-        p.chained.push_back(false);
-    }
+    for (; read < h.declaredCount; ++read) p.fields.emplace_back();
     return p.warned ? 1 : 0;
 }
 
-// The chain order: field record numbers sorted stably by key. Screens repeat the same names, so
-// the records are grouped by key in reading order and only the distinct keys are sorted.
-std::vector<long> chainOrder(const Preparation& p) {
-    std::unordered_map<std::string_view, std::uint32_t> groupOf;
-    std::vector<std::string_view> groupKeys;
-    std::vector<std::uint32_t> groupOfRecord(p.keys.size(), 0);
-    for (std::size_t i = 0; i < p.keys.size(); ++i) {
-        if (!p.chained[i]) continue;
-        auto [at, fresh] = groupOf.try_emplace(p.keys[i], std::uint32_t(groupKeys.size()));
-        if (fresh) groupKeys.push_back(p.keys[i]);
-        groupOfRecord[i] = at->second;
-    }
-    std::vector<std::uint32_t> sorted(groupKeys.size());
+// The chain order: the field entries sorted stably by key (a counting sort over the sorted keys
+// keeps the reading order within a key).
+std::vector<std::uint32_t> chainOrder(const Preparation& p) {
+    const std::size_t groups = p.keyOfGroup.size();
+    std::vector<std::uint32_t> sorted(groups);
     std::iota(sorted.begin(), sorted.end(), 0u);
-    std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) { return groupKeys[a] < groupKeys[b]; });
-    // Where each group's records begin in the order (a counting sort keeps the reading order).
-    std::vector<std::size_t> start(groupKeys.size() + 1, 0);
-    for (std::size_t i = 0; i < p.keys.size(); ++i)
-        if (p.chained[i]) ++start[groupOfRecord[i] + 1];
-    std::vector<std::size_t> next(groupKeys.size(), 0);
+    std::sort(sorted.begin(), sorted.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return *p.keyOfGroup[a] < *p.keyOfGroup[b]; });
+    // Where each group's records begin in the order.
+    std::vector<std::size_t> size(groups, 0), next(groups, 0);
+    for (const FieldEntry& e : p.fields)
+        if (e.chained) ++size[e.group];
     std::size_t placed = 0;
     for (std::uint32_t g : sorted) {
         next[g] = placed;
-        placed += start[g + 1];
+        placed += size[g];
     }
-    std::vector<long> order(placed);
-    for (std::size_t i = 0; i < p.keys.size(); ++i)
-        if (p.chained[i]) order[next[groupOfRecord[i]]++] = long(i) + p.n + 1;
+    std::vector<std::uint32_t> order(placed);
+    for (std::size_t i = 0; i < p.fields.size(); ++i)
+        if (p.fields[i].chained) order[next[p.fields[i].group]++] = std::uint32_t(i);
     return order;
 }
 
-void linkChain(Preparation& p, const std::vector<long>& order, CompiledHeader& h) {
-    h.chainHead = order.empty() ? 0 : std::uint16_t(order.front());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        std::uint16_t next = i + 1 < order.size() ? std::uint16_t(order[i + 1]) : 0;
-        put16(p.record(order[i]) + 115, next);
-    }
+void linkChain(Preparation& p, const std::vector<std::uint32_t>& order, CompiledHeader& h) {
+    h.chainHead = order.empty() ? 0 : std::uint16_t(p.recordOf(order.front()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        p.fields[order[i]].chainLink = i + 1 < order.size() ? std::uint16_t(p.recordOf(order[i + 1])) : 0;
 }
 
 // The second pass: one first-time mark per variable (database file and base name, any case),
 // and the FIRSTTIME? and ARRAY? summaries of the screens. The chain is ordered with case, so
 // keys that differ only in case need not be neighbours ("    1NAME", "    1Phone", "    1name"):
 // a key counts as new only when no earlier record of the chain had it, not merely the one before.
-void markFirstOccurrences(Preparation& p, const std::vector<long>& order) {
-    std::vector<std::uint8_t> counts(std::size_t(p.n) + 1, 0), first(std::size_t(p.n) + 1, 0),
-        array(std::size_t(p.n) + 1, 0);
-    for (int s = 1; s <= p.n; ++s) counts[std::size_t(s)] = p.record(s)[26];
+// Equal keys stand together in the chain, so only the first record of a key can be new.
+void markFirstOccurrences(Preparation& p, const std::vector<std::uint32_t>& order) {
     std::unordered_set<std::string> seen{upperCase(chainKey(0, "", 0))};
-    const std::string* previous = nullptr;
-    for (long rec : order) {
-        int s = screenOfRecord(rec, p.n, counts.data());
-        std::uint8_t* r = p.record(rec);
-        // Equal keys stand together in the chain: one the same as the record before is not new.
-        const std::string& key = p.keys[std::size_t(rec - p.n - 1)];
-        r[0] = (!previous || *previous != key) && seen.insert(upperCase(key)).second ? 1 : 0;
-        previous = &key;
-        if (s > 0) {
-            if (r[0] == 1) first[std::size_t(s)] = 1;
-            if (r[119] < std::min<std::uint8_t>(r[17], 16)) array[std::size_t(s)] = 1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        FieldEntry& e = p.fields[order[i]];
+        const bool leads = i == 0 || p.fields[order[i - 1]].group != e.group;
+        e.firstTime = leads && seen.insert(upperCase(*p.keyOfGroup[e.group])).second ? 1 : 0;
+    }
+    // The screen of a record is the one whose declared fields place it.
+    std::uint8_t first[37] = {}, array[37] = {};
+    int s = 1;
+    long placedBefore = 0;  // records of the screens before s
+    for (std::size_t i = 0; i < p.fields.size(); ++i) {
+        const long offset = long(i) + 1;
+        while (s <= p.n && placedBefore + p.screens[s].fieldCount < offset) placedBefore += p.screens[s++].fieldCount;
+        const FieldEntry& e = p.fields[i];
+        if (!e.chained || s > p.n) continue;
+        if (e.firstTime == 1) first[s] = 1;
+        if (e.baseLength < std::min<std::uint8_t>(e.nameLength, 16)) array[s] = 1;
+    }
+    for (int k = 1; k <= p.n; ++k) {
+        p.screens[k].flags[sflag::FirstTime - 1] = first[k];
+        p.screens[k].flags[sflag::Array - 1] = array[k];
+    }
+}
+
+// The whole file, record by record through a buffer, written over the file in place and cut to
+// length (as rewriteWholeFile does). 0 or the DOS error of the first step that failed.
+int writeCompiledFile(const Preparation& p, const std::string& path, const CompiledHeader& h) {
+    DosHandle fh = kNoHandle;
+    if (dosOpenReadWrite(path, fh) != 0)
+        if (int err = dosCreate(path, fh)) return err;
+    // No larger than the file, so that a small file touches no more memory than it needs.
+    constexpr std::size_t kBufferRecords = 65536 / kRecordSize;
+    const std::size_t size = std::min<std::size_t>(kBufferRecords, 1 + std::size_t(p.n) + p.fields.size()) * kRecordSize;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    std::size_t used = 0;
+    int err = 0;
+    auto next = [&]() {
+        if (used == size) {
+            if (err == 0) err = dosWrite(fh, buffer.get(), used);
+            used = 0;
         }
+        std::uint8_t* rec = buffer.get() + used;
+        used += kRecordSize;
+        return rec;
+    };
+    encodeHeader(h, next());
+    for (int s = 1; s <= p.n && err == 0; ++s) encodeScreenRecord(p.screens[s], next());
+    for (std::size_t i = 0; i < p.fields.size() && err == 0; ++i) {
+        const FieldEntry& e = p.fields[i];
+        std::uint8_t* rec = next();
+        std::memset(rec, 0, kRecordSize);
+        if (!e.chained) continue;
+        const std::string_view texts(p.texts);
+        rec[0] = e.firstTime;
+        putText(rec + 1, 15, std::string_view(&e.type, 1));
+        putText(rec + 17, 16, texts.substr(e.text, e.nameLength));
+        putText(rec + 34, 80, texts.substr(e.text + e.nameLength, e.initialLength));
+        put16(rec + 115, e.chainLink);
+        rec[119] = e.baseLength;
+        put16(rec + 120, e.dbfNumber);
     }
-    for (int s = 1; s <= p.n; ++s) {
-        p.record(s)[sflag::FirstTime - 1] = first[std::size_t(s)];
-        p.record(s)[sflag::Array - 1] = array[std::size_t(s)];
-    }
+    if (err == 0 && used > 0) err = dosWrite(fh, buffer.get(), used);
+    // The file ends where the writing stopped.
+    const off_t end = ::lseek(fh, 0, SEEK_CUR);
+    int cutErr = end < 0 || ::ftruncate(fh, end) != 0 ? dosErrorFromErrno(errno) : 0;
+    int closeErr = dosClose(fh);
+    return err ? err : cutErr ? cutErr : closeErr;
 }
 
 }  // namespace
@@ -329,7 +433,6 @@ int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
         p.messages.push_back(kCtrlZ);
         rewriteWholeFile(messagePath, p.messages);
     };
-    p.image.assign(std::size_t(p.n + 1) * kRecordSize, 0);
     if (!listRead) {
         // Without its screen list the preparation has nothing to build: a header saying so.
         p.writeLines({"< Fatal error >", std::string("  Error reading file ") + kMessageFileName});
@@ -337,6 +440,7 @@ int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
     }
     AttributeCache ownCache;
     AttributeCache& files = cache ? *cache : ownCache;
+    p.fields.reserve(std::size_t(p.n) * 255);  // only the entries made are touched
     for (int j = 1; j <= p.n && p.status < 2; ++j) {
         ScreenRecord screen;
         screen.flags[sflag::FirstTime - 1] = 1;
@@ -345,19 +449,18 @@ int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
             int r = compileScreen(p, *a, j, screen);
             p.status = r == 2 ? 2 : std::max(p.status, r);
         }
-        if (p.status < 2) encodeScreenRecord(screen, p.record(j));
+        if (p.status < 2) p.screens[j] = screen;
     }
 
     CompiledHeader h;
     h.status = std::uint8_t(p.status);
     h.dbfTotal = std::uint16_t(p.dbfNames.size());
-    std::vector<long> order = chainOrder(p);
+    std::vector<std::uint32_t> order = chainOrder(p);
     linkChain(p, order, h);
     if (p.status < 2) markFirstOccurrences(p, order);
-    encodeHeader(h, p.record(0));
 
     // A compiled file that could not be written whole is no success.
-    if (rewriteWholeFile(compiledPath, std::string_view(reinterpret_cast<const char*>(p.image.data()), p.image.size())) != 0) {
+    if (writeCompiledFile(p, compiledPath, h) != 0) {
         p.writeLines({"< Fatal error >", std::string("  Disk full or disk write error on ") + kCompiledFileName});
         p.status = 2;
         h.status = 2;

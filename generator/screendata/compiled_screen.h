@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -84,10 +85,22 @@ int screenOfRecord(long p, int n, const std::uint8_t* counts);
 // The file stays open for the whole run. The records the readers can reach (header, screens and
 // the fields the declared counts place) are also held in memory, because field records are read
 // for nearly every macro of a field loop.
+// They are kept as decodeFieldRecord reads them, their texts in one pool.
+struct KeptRecord {
+    std::uint32_t text = 0;  // the type text, the name, the initial value
+    std::uint16_t chainLink = 0, dbfNumber = 0;
+    std::uint8_t firstTime = 0, baseLength = 0;
+    std::uint8_t typeLength = 0, nameLength = 0, initialLength = 0;
+};
 struct CompiledScreenFile {
     DosHandle handle = kNoHandle;
     CompiledHeader header;
-    std::string records;  // records 0 to n + the declared counts, as far as the file holds them
+    std::vector<KeptRecord> records;  // records 0 to n + the declared counts, as far as the file holds them
+    std::string texts;
 };
+// Appends record bytes to the kept records.
+void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec);
+// Kept record p into f, as decodeFieldRecord gives it from the record's bytes.
+void takeKeptRecord(const CompiledScreenFile& c, std::size_t p, FieldRecord& f);
 
 }  // namespace vantor

@@ -1,16 +1,15 @@
 #include "generator/screendata/screen_tables.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vantor {
 
 FieldTable::FieldTable() {
     for (int i = 0; i < kFieldPoolSize; ++i) {
         pool[std::size_t(i)] = std::int16_t(kFieldPoolSize - 1 - i);  // node 0 is taken first
-        FieldNode& n = node[std::size_t(i)];
-        // Each node's own strings are sized once, so that loading screen after screen reuses them.
-        n.initial.reserve(80);
-        n.formula.reserve(80);
+        // No room is set aside for the node's texts: most fit in the string itself, and a longer
+        // one keeps its room for the screens loaded after it.
     }
     rowHead.fill(kNoNode);
     byNumber.fill(kNoNode);
@@ -123,10 +122,11 @@ std::int16_t fieldNodeNumbered(const FieldTable& t, int n) {
 
 void copyPicture(ScreenPicture& p, int row, int column, std::string_view text) {
     long at = long(row - 1) * 80 + (column - 1);
-    for (char c : text) {
-        if (at >= 0 && at < long(p.cells.size())) p.cells[std::size_t(at)] = c;
-        ++at;
-    }
+    // Only the part of the text that falls inside the image.
+    const long size = long(p.cells.size());
+    long from = at < 0 ? -at : 0;
+    long to = std::min(long(text.size()), size - at);
+    if (from < to) std::memcpy(p.cells.data() + (at + from), text.data() + from, std::size_t(to - from));
 }
 
 std::string pictureText(const ScreenPicture& p, int row, int column, int length) {

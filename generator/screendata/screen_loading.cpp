@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "generator/screendata/attribute_file.h"
 #include "generator/screendata/screen_tables.h"
@@ -25,36 +26,43 @@ void loadFromScreenFile(ScreenData& sd, const std::string& path) {
     sd.current.fieldTotal = 0;
 }
 
-void fillNode(FieldNode& n, const AttributeField& f, int linesRead) {
+// A node's text from the file; most texts are empty, as the new node's are already.
+void take(std::string& to, std::string_view text) {
+    if (!text.empty() || !to.empty()) to.assign(text);
+}
+
+void fillNode(FieldNode& n, const AttributeSection& f, const SectionTexts& text) {
+    using enum AtrText;
     // Lines in file order after row and column; only those read without error are taken.
+    const int linesRead = f.linesRead;
     if (linesRead > 2) n.length = f.length;
-    if (linesRead > 3) n.name = f.name;
+    if (linesRead > 3) take(n.name, text[Name]);
     if (linesRead > 4) n.displayOnly = f.displayOnly;
     if (linesRead > 5) n.type = f.type;
     if (linesRead > 6) n.decimals = f.decimals;
-    if (linesRead > 8) n.initial = f.initial;
+    if (linesRead > 8) take(n.initial, text[Initial]);
     if (linesRead > 9) {
         n.foreground = f.colours & 0x0F;
         n.background = std::uint8_t(f.colours >> 4);
     }
     if (linesRead > 10) n.required = f.required;
-    if (linesRead > 11) n.assocHelp = f.assocHelp;
-    if (linesRead > 12) n.dbfName = f.dbfName;
-    if (linesRead > 13) n.pictureFunction = f.pictureFunction;
+    if (linesRead > 11) take(n.assocHelp, text[AssocHelp]);
+    if (linesRead > 12) take(n.dbfName, text[DbfName]);
+    if (linesRead > 13) take(n.pictureFunction, text[PictureFunction]);
     if (linesRead > 14) n.validation = f.validation;
     int at = 15;
     if (f.validation == 2) {
-        if (linesRead > at) n.lowBound = f.lowBound;
-        if (linesRead > at + 1) n.highBound = f.highBound;
+        if (linesRead > at) take(n.lowBound, text[LowBound]);
+        if (linesRead > at + 1) take(n.highBound, text[HighBound]);
         at += 2;
     } else if (f.validation == 3 || f.validation == 4) {
-        if (linesRead > at) n.listOrFile = f.listOrFile;
+        if (linesRead > at) take(n.listOrFile, text[ListOrFile]);
         at += 1;
     }
-    if (linesRead > at) n.formula = f.formula;
-    if (linesRead > at + 1) n.user1 = f.user1;
-    if (linesRead > at + 2) n.user2 = f.user2;
-    if (linesRead > at + 3) n.user3 = f.user3;
+    if (linesRead > at) take(n.formula, text[Formula]);
+    if (linesRead > at + 1) take(n.user1, text[User1]);
+    if (linesRead > at + 2) take(n.user2, text[User2]);
+    if (linesRead > at + 3) take(n.user3, text[User3]);
 }
 
 std::string withoutLeadingBlanks(const std::string& s) {
@@ -74,20 +82,20 @@ bool loadAttributeFile(ScreenData& sd, const ParsedAttributeFile& a) {
     for (std::size_t k = 0; marker == AtrMarker::Field; ++k) {
         if (sd.fields.free == 0 || k >= a.sections.size()) break;  // the first 128 fields only
         const AttributeSection& section = a.sections[k];
-        const AttributeField& f = section.field;
         if (section.linesRead < 2) return false;
         // Numbered from the counter: 1 for the first section, as the table was emptied before.
-        std::int16_t i = newFieldNode(sd.fields, f.row, f.column);
+        std::int16_t i = newFieldNode(sd.fields, section.row, section.column);
         // A row outside 1 to 24 has no row chain: the file is not one the designer wrote.
         if (i == kNoNode) return false;
         FieldNode& n = sd.fields.node[std::size_t(i)];
-        fillNode(n, f, section.linesRead);
+        const SectionTexts texts = sectionTexts(a, section);
+        fillNode(n, section, texts);
         if (section.status != AtrReadStatus::Ok) return false;
         if (n.validation == 2 && (n.type == 'B' || n.type == 'G' || n.type == 'I' || n.type == 'R')) {
             n.lowBound = withoutLeadingBlanks(n.lowBound);
             n.highBound = withoutLeadingBlanks(n.highBound);
         }
-        copyPicture(sd.picture, n.row, n.column, f.picture);
+        copyPicture(sd.picture, n.row, n.column, texts[AtrText::Picture]);
         marker = section.after;
     }
     return marker != AtrMarker::Error;
@@ -111,37 +119,41 @@ bool loadScreen(ScreenData& sd, std::string_view screenDir, std::string_view wor
 
 namespace {
 
-// One whole record at record number p; false when the file holds none there.
-bool readRecord(DosHandle h, long p, std::uint8_t* rec) {
-    if (h == kNoHandle || p < 0) return false;
+// Reads from the file's start until want bytes are in, the file ends or a read fails; the
+// number of bytes read.
+std::size_t readFromStart(DosHandle h, void* buf, std::size_t want) {
     std::int64_t at = 0;
-    if (dosSeek(h, std::int64_t(p) * std::int64_t(kRecordSize), 0, at) != 0) return false;
-    return readUpTo(h, rec, kRecordSize) == kRecordSize;
+    return dosSeek(h, 0, 0, at) == 0 ? readUpTo(h, buf, want) : 0;
 }
 
 }  // namespace
 
 CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir) {
     closeCompiledScreens(sd);
-    DosHandle& h = sd.compiled.handle;
-    if (dosOpenRead(std::string(workDir) + kCompiledFileName, h) != 0) {
-        h = kNoHandle;
+    CompiledScreenFile& c = sd.compiled;
+    if (dosOpenRead(std::string(workDir) + kCompiledFileName, c.handle) != 0) {
+        c.handle = kNoHandle;
         return CompiledOpen::Missing;
     }
-    std::uint8_t rec[kRecordSize];
-    if (!readRecord(h, 0, rec)) {
+    // The header and the screen records in one read.
+    const int screens = std::min(sd.table.count, kScreenSlots);
+    const std::size_t want = std::size_t(screens + 1) * kRecordSize;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(want);
+    const std::uint8_t* rec = buffer.get();
+    const std::size_t got = readFromStart(c.handle, buffer.get(), want);
+    if (got < kRecordSize) {
         closeCompiledScreens(sd);
         return CompiledOpen::Damaged;
     }
-    decodeHeader(rec, sd.compiled.header);
-    if (sd.compiled.header.status >= 2) return CompiledOpen::Ok;
-    for (int s = 1; s <= sd.table.count && s <= kScreenSlots; ++s) {
-        if (!readRecord(h, s, rec)) {
+    decodeHeader(rec, c.header);
+    if (c.header.status >= 2) return CompiledOpen::Ok;
+    for (int s = 1; s <= screens; ++s) {
+        if (got < std::size_t(s + 1) * kRecordSize) {
             closeCompiledScreens(sd);
             return CompiledOpen::Damaged;
         }
         ScreenRecord r;
-        decodeScreenRecord(rec, r);
+        decodeScreenRecord(rec + std::size_t(s) * kRecordSize, r);
         ScreenEntry& e = sd.table.entry[std::size_t(s)];
         std::copy(std::begin(r.flags), std::end(r.flags), std::begin(e.flags));
         e.fieldCount = r.fieldCount;
@@ -153,30 +165,43 @@ CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir) {
 void reloadCompiledScreens(ScreenData& sd) {
     CompiledScreenFile& c = sd.compiled;
     c.records.clear();
+    c.texts.clear();
     if (c.handle == kNoHandle) return;
-    std::size_t want = std::size_t(fieldRecordNumber(sd, std::min(sd.table.count, kScreenSlots) + 1, 0) + 1) * kRecordSize;
-    c.records.resize(want);
+    const std::size_t want = std::size_t(fieldRecordNumber(sd, std::min(sd.table.count, kScreenSlots) + 1, 0) + 1);
+    c.records.reserve(want);
+    // Through a small buffer: only whole records are kept, up to where the file ends.
+    const std::size_t kChunk = std::min<std::size_t>(want, 128);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk * kRecordSize);
+    std::uint8_t* buf = buffer.get();
     std::int64_t at = 0;
-    std::size_t total = dosSeek(c.handle, 0, 0, at) == 0 ? readUpTo(c.handle, c.records.data(), want) : 0;
-    c.records.resize(total - total % kRecordSize);
+    if (dosSeek(c.handle, 0, 0, at) != 0) return;
+    for (std::size_t left = want; left > 0;) {
+        const std::size_t ask = std::min(left, kChunk) * kRecordSize;
+        const std::size_t got = readUpTo(c.handle, buf, ask);
+        for (std::size_t k = 0; k + kRecordSize <= got; k += kRecordSize) keepRecord(c, buf + k);
+        if (got < ask) break;
+        left -= ask / kRecordSize;
+    }
 }
 
 void closeCompiledScreens(ScreenData& sd) {
     if (sd.compiled.handle != kNoHandle) dosClose(sd.compiled.handle);
     sd.compiled.handle = kNoHandle;
     sd.compiled.records.clear();
+    sd.compiled.texts.clear();
 }
 
 long fieldRecordNumber(const ScreenData& sd, int screen, int field) {
     long p = sd.table.count;
-    for (int s = 1; s < screen && s <= kScreenSlots; ++s) p += sd.table.entry[std::size_t(s)].fieldCount;
+    const int before = std::min(screen - 1, kScreenSlots);
+#pragma GCC unroll 4
+    for (int s = 1; s <= before; ++s) p += sd.table.entry[std::size_t(s)].fieldCount;
     return p + field;
 }
 
 bool readFieldRecord(ScreenData& sd, long p) {
-    const std::string& all = sd.compiled.records;
-    if (p < 0 || std::size_t(p) >= all.size() / kRecordSize) return false;
-    decodeFieldRecord(reinterpret_cast<const std::uint8_t*>(all.data()) + std::size_t(p) * kRecordSize, sd.record);
+    if (p < 0 || std::size_t(p) >= sd.compiled.records.size()) return false;
+    takeKeptRecord(sd.compiled, std::size_t(p), sd.record);
     return true;
 }
 

@@ -124,6 +124,72 @@ TEST(AtrFieldSections, BothFormsOfTheBounds) {
     }
 }
 
+// A file larger than the read buffer, shifted byte by byte so that the buffer ends at every place
+// of a section (inside a number, a text, a CR LF): every section reads as written, number lines
+// with blanks and leading zeros included.
+TEST(AtrFieldSections, ReadTheSameWhereverTheBufferEnds) {
+    constexpr int kFields = 160;
+    auto number = [](int i, int v) {
+        std::string n = std::to_string(v);
+        return i % 5 == 0 ? " " + n + " " : i % 7 == 0 ? "00" + n : n;
+    };
+    ScratchDir d;
+    for (int shift = 0; shift <= 150; ++shift) {
+        std::vector<FieldSpec> specs;
+        std::string text = testing::crlf({"<<VN01.00>>", "1", "2", "3", "4", "5", "6", "7", "8", std::to_string(kFields)});
+        for (int i = 0; i < kFields; ++i) {
+            FieldSpec f;
+            f.row = i % 24 + 1;
+            f.col = i * 7 % 80 + 1;
+            f.len = i % 200;
+            f.name = "N" + std::to_string(i) + std::string(std::size_t(i % 20), 'n');
+            f.picture = std::string(std::size_t(i == 0 ? std::min(shift, 80) : i * 13 % 81), 'p');
+            f.initial = i == 0 ? std::string(std::size_t(shift - std::min(shift, 80)), 'i') : i % 3 ? "" : "init";
+            f.kind = i % 4 + 1;
+            f.low = " " + std::to_string(i);
+            f.high = std::string(std::size_t(i % 30), 'h');
+            f.listOrFile = "LST" + std::to_string(i);
+            f.u3 = i % 2 ? "" : "three";
+            specs.push_back(f);
+            std::vector<std::string> l = {"<<FIELD>>", number(i, f.row), number(i, f.col), number(i, f.len),
+                                          f.name, f.disp, f.type, number(i, f.dec), f.picture, f.initial,
+                                          number(i, f.colours), f.req, f.help, f.dbf, f.pfunc, number(i, f.kind)};
+            if (f.kind == 2) l.insert(l.end(), {f.low, f.high});
+            if (f.kind == 3 || f.kind == 4) l.push_back(f.listOrFile);
+            l.insert(l.end(), {f.formula, f.u1, f.u2, f.u3});
+            text += testing::crlf(l);
+        }
+        ASSERT_GT(text.size(), sizeof(TextLines::buf));
+        d.write("A.ATR", text + "<<END>>\r\n");
+        TextLines t;
+        ASSERT_EQ(openTextLines(t, d.dir() + "A.ATR"), 0);
+        ParsedAttributeFile p;
+        parseAttributeFile(t, p);
+        closeTextLines(t);
+        ASSERT_EQ(p.headerStatus, AtrReadStatus::Ok) << shift;
+        EXPECT_EQ(p.header.values[8], 8);
+        ASSERT_EQ(p.sections.size(), std::size_t(kFields)) << shift;
+        for (int i = 0; i < kFields; ++i) {
+            const AttributeSection& got = p.sections[std::size_t(i)];
+            const FieldSpec& f = specs[std::size_t(i)];
+            const SectionTexts texts = sectionTexts(p, got);
+            SCOPED_TRACE("shift " + std::to_string(shift) + ", field " + std::to_string(i));
+            ASSERT_EQ(got.status, AtrReadStatus::Ok);
+            EXPECT_EQ(got.linesRead, f.kind == 2 ? 21 : f.kind == 1 ? 19 : 20);
+            EXPECT_EQ(got.after, i + 1 < kFields ? AtrMarker::Field : AtrMarker::End);
+            EXPECT_EQ(std::vector<int>({got.row, got.column, got.length, got.validation, got.colours}),
+                      std::vector<int>({f.row, f.col, f.len, f.kind, f.colours}));
+            EXPECT_EQ(texts[AtrText::Name], f.name.substr(0, 16));
+            EXPECT_EQ(texts[AtrText::Picture], f.picture);
+            EXPECT_EQ(texts[AtrText::Initial], f.initial);
+            EXPECT_EQ(texts[AtrText::LowBound], f.kind == 2 ? f.low : "");
+            EXPECT_EQ(texts[AtrText::HighBound], f.kind == 2 ? f.high.substr(0, 25) : "");
+            EXPECT_EQ(texts[AtrText::ListOrFile], f.kind >= 3 ? f.listOrFile : "");
+            EXPECT_EQ(texts[AtrText::User3], f.u3);
+        }
+    }
+}
+
 // The message file after preparing one screen from the given attribute text.
 std::string prepareOne(const std::string& atr, int& status) {
     ScratchDir d;

@@ -42,7 +42,7 @@ std::vector<FieldSpec> fieldsNamed(std::initializer_list<const char*> names) {
 }
 
 std::string firstName(const ParsedAttributeFile* p) {
-    return p && !p->sections.empty() ? p->sections[0].field.name : std::string("(none)");
+    return p && !p->sections.empty() ? std::string(sectionTexts(*p, p->sections[0])[AtrText::Name]) : std::string("(none)");
 }
 
 TEST(AttributeCache, AnUnchangedFileIsReadOnce) {
@@ -56,7 +56,7 @@ TEST(AttributeCache, AnUnchangedFileIsReadOnce) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(err, 0);
     ASSERT_EQ(p->sections.size(), 2u);
-    EXPECT_EQ(p->sections[1].field.name, "TWO");
+    EXPECT_EQ(sectionTexts(*p, p->sections[1])[AtrText::Name], "TWO");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(firstName(readAttributeFile(c, path, err)), "ONE");
     EXPECT_EQ(c.parses, 1);
 }

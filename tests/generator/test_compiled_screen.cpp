@@ -233,6 +233,58 @@ TEST(CompiledScreenFile, ChainIsAStableSortByKeyAcrossScreens) {
     EXPECT_EQ(chain, want);
 }
 
+// A run of more records than the writing and reading buffers hold, over an older, longer file:
+// every record in its place, the file cut to its own length, and the reader's copy whole.
+TEST(CompiledScreenFile, LargeRunOverALongerFile) {
+    ScratchDir d;
+    constexpr int kScreens = 3, kDeclared = 250, kSections = 240;  // the last 10 of each are padding
+    std::vector<std::string> names;
+    for (int s = 1; s <= kScreens; ++s) {
+        std::vector<FieldSpec> fields;
+        for (int f = 1; f <= kSections; ++f) {
+            FieldSpec spec = field("F" + std::to_string(1000 - f));  // the chain runs backwards
+            spec.initial = std::to_string(s);
+            fields.push_back(spec);
+        }
+        names.push_back("S" + std::to_string(s));
+        d.write(names.back() + ".ATR", atrText(fields, kDeclared));
+    }
+    d.screenList(names);
+    d.write("qdp$$$$$.tmp", std::string(kRecordSize * 2000, '\xab'));
+    ASSERT_EQ(prepareScreens(d.dir()), 0);
+    const std::vector<Record> recs = records(d.read("qdp$$$$$.tmp"));
+    const long first = 1 + kScreens;
+    ASSERT_EQ(recs.size(), std::size_t(first + kScreens * kDeclared));
+    auto at = [&](int s, int f) -> const Record& { return recs[std::size_t(first + (s - 1) * kDeclared + f - 1)]; };
+    auto get16 = [](const Record& r, int off) { return long(r[std::size_t(off)] | (r[std::size_t(off) + 1] << 8)); };
+    for (int s = 1; s <= kScreens; ++s) {
+        for (int f = 1; f <= kSections; ++f) {
+            const Record& r = at(s, f);
+            ASSERT_EQ(std::string(r.begin() + 18, r.begin() + 18 + r[17]), "F" + std::to_string(1000 - f)) << s << " " << f;
+            ASSERT_EQ(r[35], '0' + s);
+            EXPECT_EQ(r[0], s == 1 ? 1 : 0);
+            // Equal names follow each other screen by screen; each name leads on to the one before it.
+            long next = s < kScreens ? first + s * kDeclared + f - 1 : f > 1 ? first + f - 2 : 0;
+            EXPECT_EQ(get16(r, 115), next) << s << " " << f;
+        }
+        for (int f = kSections + 1; f <= kDeclared; ++f) EXPECT_EQ(at(s, f), Record(kRecordSize, 0));
+    }
+    EXPECT_EQ(get16(recs[0], 1), first + kSections - 1);
+
+    ScreenData sd;
+    sd.table.count = kScreens;
+    ASSERT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Ok);
+    for (int s = 1; s <= kScreens; ++s) {
+        ASSERT_TRUE(readFieldRecord(sd, fieldRecordNumber(sd, s, kSections)));
+        EXPECT_EQ(sd.record.name, "F" + std::to_string(1000 - kSections));
+        EXPECT_EQ(sd.record.initial, std::to_string(s));
+    }
+    ASSERT_TRUE(readFieldRecord(sd, fieldRecordNumber(sd, kScreens, kDeclared)));
+    EXPECT_EQ(sd.record.name, "");
+    EXPECT_FALSE(readFieldRecord(sd, fieldRecordNumber(sd, kScreens, kDeclared) + 1));
+    closeCompiledScreens(sd);
+}
+
 TEST(CompiledScreenFile, DatabaseFileNumbers) {
     std::vector<FieldSpec> fields;
     for (int i = 1; i <= 129; ++i) fields.push_back(field("F" + std::to_string(i), "S", "D" + std::to_string(i)));
