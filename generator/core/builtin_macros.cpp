@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "generator/core/gen_run.h"
+#include "generator/core/name_slots.h"
 #include "generator/flow/messages.h"
 #include "generator/flow/string_primitives.h"
 #include "platform/clock.h"
@@ -37,51 +38,29 @@ constexpr std::array<std::string_view, kBuiltinCount> kNames = {
     "<<NOLIST>>",       "<<LIST>>",
 };
 
-struct NamedCode {
-    std::string_view name;
-    int code;
-};
-
-// Sorted by length and then by bytes, codes carried along; found by halving. Most steps of a
-// search then compare two lengths only (every token goes through here).
-constexpr bool before(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return a.size() < b.size();
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-    return false;
-}
-constexpr std::array<NamedCode, kBuiltinCount> kSorted = [] {
-    std::array<NamedCode, kBuiltinCount> t{};
-    for (int i = 0; i < kBuiltinCount; ++i) t[i] = {kNames[i], i + 1};
-    std::sort(t.begin(), t.end(), [](const NamedCode& a, const NamedCode& b) { return before(a.name, b.name); });
-    return t;
-}();
-
-// Most tokens looked up are not built-in names (user macros, directives): the names of each
-// length, and the bytes that stand third and fourth in them, settle that without a search.
+// A name is found by a perfect hash over its length and five of its bytes: one slot to look at,
+// one comparison (every token goes through here, most of them no built-in name). The factors
+// were chosen so that the 67 names fall into 67 different slots; the table check below says so.
 constexpr std::size_t kLongestName = 20;
-struct LengthIndex {
-    std::array<std::uint8_t, kLongestName + 2> first{};  // kSorted index of the first name of each length
-    std::array<std::array<std::uint64_t, 4>, kLongestName + 1> third{};   // bit set per byte
-    std::array<std::array<std::uint64_t, 4>, kLongestName + 1> fourth{};  // (lengths from 4)
-};
-constexpr LengthIndex kByLength = [] {
-    LengthIndex x{};
-    std::size_t at = 0;
-    for (std::size_t n = 0; n <= kLongestName + 1; ++n) {
-        while (at < kSorted.size() && kSorted[at].name.size() < n) ++at;
-        x.first[n] = static_cast<std::uint8_t>(at);
-    }
-    for (const NamedCode& e : kSorted) {
-        const auto c = static_cast<unsigned char>(e.name[2]);
-        x.third[e.name.size()][c >> 6] |= std::uint64_t{1} << (c & 63);
-        if (e.name.size() < 4) continue;
-        const auto d = static_cast<unsigned char>(e.name[3]);
-        x.fourth[e.name.size()][d >> 6] |= std::uint64_t{1} << (d & 63);
-    }
-    return x;
+constexpr std::size_t kSlots = 256;
+
+constexpr std::size_t nameSlot(std::string_view s) {
+    const std::size_t n = s.size();  // 3 .. kLongestName
+    auto at = [s](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(s[i])); };
+    return (7 * n + 28 * at(2) + 41 * at(n > 3 ? 3 : n - 1) + 15 * at(n - 3) + 12 * at(n > 4 ? n - 4 : 0) +
+            63 * at(n > 5 ? n - 5 : 0)) %
+           kSlots;
+}
+
+constexpr auto kSlotTable = nameSlots<kSlots>(kNames, [](std::string_view name) { return name; }, nameSlot, 3, kLongestName);
+static_assert(kSlotTable.distinct, "two built-in names share a slot (or one is out of 3..20 long): choose new factors");
+
+// Bit n is set when some name is n characters long: a name of another length needs no look.
+constexpr std::uint32_t kNameLengths = [] {
+    std::uint32_t bits = 0;
+    for (std::string_view name : kNames) bits |= std::uint32_t{1} << name.size();
+    return bits;
 }();
-static_assert(kByLength.first[kLongestName + 1] == kBuiltinCount, "a built-in name is longer than kLongestName");
 
 enum Code {
     TplPath = 10, Decimals, ScrNum, FldNum, Col, Lin, Type, Picture, Length, LangId, LowRange,
@@ -190,16 +169,9 @@ std::string_view builtinName(int code) {
 
 int findBuiltin(std::string_view name) {
     const std::size_t n = name.size();
-    if (n < 3 || n > kLongestName) return 0;
-    const auto c = static_cast<unsigned char>(name[2]);
-    if (((kByLength.third[n][c >> 6] >> (c & 63)) & 1) == 0) return 0;
-    if (n >= 4) {
-        const auto d = static_cast<unsigned char>(name[3]);
-        if (((kByLength.fourth[n][d >> 6] >> (d & 63)) & 1) == 0) return 0;
-    }
-    const auto from = kSorted.begin() + kByLength.first[n], to = kSorted.begin() + kByLength.first[n + 1];
-    auto it = std::lower_bound(from, to, name, [](const NamedCode& e, std::string_view k) { return before(e.name, k); });
-    return (it != to && it->name == name) ? it->code : 0;
+    if (n > kLongestName || ((kNameLengths >> n) & 1) == 0) return 0;
+    const int code = kSlotTable.index[nameSlot(name)];
+    return (code != 0 && kNames[std::size_t(code - 1)] == name) ? code : 0;
 }
 
 std::string colourName(int colour, bool foreground) {
@@ -214,14 +186,15 @@ bool parseReal(std::string_view s, double& value) {
     if (s.empty() || s.size() > 255) return false;
     // Most numbers of a template are small whole numbers: no conversion routine for them.
     if (s.size() <= 10) {
-        std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+        const std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
         long long n = 0;
-        bool digits = i < s.size();
-        for (std::size_t k = i; k < s.size() && digits; ++k) {
-            if (s[k] < '0' || s[k] > '9') digits = false;
-            else n = n * 10 + (s[k] - '0');
+        std::size_t k = i;
+        for (; k < s.size(); ++k) {
+            const unsigned digit = static_cast<unsigned char>(s[k]) - unsigned{'0'};
+            if (digit > 9) break;
+            n = n * 10 + digit;
         }
-        if (digits) {
+        if (k == s.size() && k > i) {
             value = static_cast<double>(s[0] == '-' ? -n : n);
             return true;
         }

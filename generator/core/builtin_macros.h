@@ -1,6 +1,6 @@
 #pragma once
 // The built-in table: the 67 names the generator supplies itself (macros, and the directives that
-// are written as fixed tokens), sorted once by name so that a name is found by halving.
+// are written as fixed tokens), found by a perfect hash of the name.
 #include <string>
 #include <string_view>
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "generator/core/builtin_macros.h"
 #include "generator/core/gen_run.h"
+#include "generator/core/name_slots.h"
 #include "generator/flow/messages.h"
 #include "generator/flow/string_primitives.h"
 #include "platform/text.h"
@@ -20,17 +22,19 @@ constexpr std::array<std::string_view, kFlagCount> kFlags = {
     "VALIDATE?",   "DBF?",         "PICTFUNC?",   "YES?",       "INITIAL?",
 };
 
-struct NamedFlag {
-    std::string_view name;
-    int number;
-};
+// A flag name is found by a perfect hash over its length and three of its bytes; the factors were
+// chosen so that the 26 names fall into 26 different slots (checked below).
+constexpr std::size_t kFlagSlots = 64;
+constexpr std::size_t kShortestFlag = 4;
 
-constexpr std::array<NamedFlag, kFlagCount> kSortedFlags = [] {
-    std::array<NamedFlag, kFlagCount> t{};
-    for (int i = 0; i < kFlagCount; ++i) t[i] = {kFlags[i], i + 1};
-    std::sort(t.begin(), t.end(), [](const NamedFlag& a, const NamedFlag& b) { return a.name < b.name; });
-    return t;
-}();
+constexpr std::size_t flagSlot(std::string_view s) {
+    auto at = [s](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(s[i])); };
+    return (55 * s.size() + 37 * at(0) + 55 * at(1) + 20 * at(s.size() - 2)) % kFlagSlots;
+}
+
+constexpr auto kFlagSlotTable =
+    nameSlots<kFlagSlots>(kFlags, [](std::string_view name) { return name; }, flagSlot, kShortestFlag, 15);
+static_assert(kFlagSlotTable.distinct, "two flag names share a slot (or one is too short): choose new factors");
 
 static_assert([] {
     for (std::string_view f : kFlags)
@@ -54,10 +58,18 @@ std::size_t negatingNot(std::string_view text) {
     return 0;
 }
 
-// Byte order, a prefix before the longer text.
-int compareText(std::string_view a, std::string_view b) {
-    const int c = a.compare(b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+// Byte order of the two texts upper-cased (a to z only), a prefix before the longer text.
+int compareUpper(std::string_view a, std::string_view b) {
+    auto up = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return static_cast<unsigned char>(static_cast<unsigned>(u - 'a') < 26u ? u - 0x20 : u);
+    };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = up(a[i]), y = up(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 }  // namespace
@@ -67,10 +79,9 @@ std::string_view flagName(int n) { return (n >= 1 && n <= kFlagCount) ? kFlags[n
 int findFlagName(std::string_view name) {
     name = name.substr(0, 15);
     // Every flag name ends in '?' (and is shorter than 15): most names asked for are no flag.
-    if (name.empty() || name.back() != '?') return 0;
-    auto it = std::lower_bound(kSortedFlags.begin(), kSortedFlags.end(), name,
-                               [](const NamedFlag& e, std::string_view n) { return e.name < n; });
-    return (it != kSortedFlags.end() && it->name == name) ? it->number : 0;
+    if (name.size() < kShortestFlag || name.back() != '?') return 0;
+    const int n = kFlagSlotTable.index[flagSlot(name)];
+    return (n != 0 && kFlags[std::size_t(n - 1)] == name) ? n : 0;
 }
 
 bool testFieldFlag(GenRun& run, int n) {
@@ -118,19 +129,23 @@ bool testFlagName(GenRun& run, std::string& name) {
     enum class Scope { Field, Screen, System } scope = Scope::Field;
     static constexpr std::pair<std::string_view, Scope> kSuffixes[] = {
         {".FLD", Scope::Field}, {".SCR", Scope::Screen}, {".SYS", Scope::System}};
-    std::string bare = name;
+    // The name without its scope is looked at in place; only a scope in the middle needs a copy.
+    std::string_view bare = name;
+    std::string unscoped;
     // (Every suffix starts with '.': most names hold none.)
-    if (bare.find('.') != std::string::npos) {
+    if (name.find('.') != std::string::npos) {
         for (const auto& [suffix, s] : kSuffixes) {
-            const std::size_t at = bare.find(suffix);
+            const std::size_t at = name.find(suffix);
             if (at != std::string::npos) {
-                bare.erase(at, suffix.size());
+                unscoped = name;
+                unscoped.erase(at, suffix.size());
+                bare = unscoped;
                 scope = s;
                 break;
             }
         }
     }
-    cutTo(bare, 15);
+    bare = cutView(bare, 15);
     if (const int n = findFlagName(bare)) {
         bool value = false;
         const ScreenTable& table = run.screens.table;
@@ -155,49 +170,105 @@ bool testFlagName(GenRun& run, std::string& name) {
     }
     // The loops' own condition is "TRUE?" with a scope: it is true, though no flag.
     if (bare.empty() || bare.back() != '?') return false;
-    const std::string upper = upperCase(bare);
-    if (upper == "TRUE?" || upper == "FALSE?") name = bare.substr(0, bare.size() - 1);
+    if (compareUpper(bare, "TRUE?") == 0 || compareUpper(bare, "FALSE?") == 0) {
+        std::string without(bare.substr(0, bare.size() - 1));
+        name.swap(without);
+    }
     return false;
 }
 
-std::string operandValue(GenRun& run, std::string_view operand) {
-    std::string braced = "{{";
-    braced.append(operand);
-    braced.append("}}");
-    if (const int code = findBuiltin(braced)) return expandBuiltin(run, code, braced);
+namespace {
+
+// operandValue without a copy where it can: a user macro's value is looked at in its table (nothing
+// changes the tables while two operands are compared); other values are made in held.
+std::string_view operandView(GenRun& run, std::string_view operand, std::string& held) {
+    // The braced name is built on the stack: conditions are asked for every pass of a loop.
+    char buffer[32];
+    std::string longName;
+    std::string_view braced;
+    if (operand.size() + 4 <= sizeof buffer) {
+        buffer[0] = buffer[1] = '{';
+        operand.copy(buffer + 2, operand.size());
+        buffer[operand.size() + 2] = buffer[operand.size() + 3] = '}';
+        braced = std::string_view(buffer, operand.size() + 4);
+    } else {
+        longName = "{{";
+        longName.append(operand);
+        longName.append("}}");
+        braced = longName;
+    }
+    if (const int code = findBuiltin(braced)) {
+        expandBuiltin(run, code, braced, held);
+        return held;
+    }
     if (const std::string* v = stringMacroValue(run.userMacros, operand)) return *v;
-    std::string name(operand);
-    testFlagName(run, name);
-    return name;
+    // Without a '?' and a scope the name is no flag: only a user boolean turns it into TRUE or FALSE
+    // (what testFlagName would find), and any other text stands for itself.
+    bool plain = true;
+    for (char c : operand) plain = plain && c != '?' && c != '.';
+    if (plain) {
+        bool truth = false;
+        if (booleanMacroValue(run.userMacros, operand, truth)) return truth ? "TRUE" : "FALSE";
+        return operand;
+    }
+    held.assign(operand);
+    testFlagName(run, held);
+    return held;
+}
+
+}  // namespace
+
+std::string operandValue(GenRun& run, std::string_view operand) {
+    std::string held;
+    return std::string(operandView(run, operand, held));
 }
 
 bool compareOperands(GenRun& run, std::string_view text) {
-    const std::size_t eq = text.find('='), lt = text.find('<'), gt = text.find('>');
-    std::size_t split = std::string_view::npos;
+    // The first of each comparison sign (one pass: conditions are short).
+    constexpr std::size_t npos = std::string_view::npos;
+    std::size_t eq = npos, lt = npos, gt = npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '=' && eq == npos) eq = i;
+        else if (c == '<' && lt == npos) lt = i;
+        else if (c == '>' && gt == npos) gt = i;
+    }
+    std::size_t split = npos;
     for (std::size_t p : {eq, lt, gt})
-        if (p != std::string_view::npos && (split == std::string_view::npos || p > split)) split = p;
-    if (split == std::string_view::npos) {
+        if (p != npos && (split == npos || p > split)) split = p;
+    if (split == npos) {
         std::string name(text);
         if (testFlagName(run, name) || name == "TRUE" || name == "FALSE") return name == "TRUE";
         reportWarning(run, "  Variable not found");
         return false;
     }
-    const std::string left = operandValue(run, trimTrailing(text.substr(0, split)));
-    const std::string right = operandValue(run, trimLeading(text.substr(split + 1)));
+    std::string leftHeld, rightHeld;
+    const std::string_view left = operandView(run, trimTrailing(text.substr(0, split)), leftHeld);
+    const std::string_view right = operandView(run, trimLeading(text.substr(split + 1)), rightHeld);
     int order = 0;
     double a = 0, b = 0;
     if (parseReal(left, a) && parseReal(right, b))
         order = a < b ? -1 : (a > b ? 1 : 0);
     else
-        order = compareText(upperCase(left), upperCase(right));
-    if (lt != std::string_view::npos) return order < 0;
-    if (gt != std::string_view::npos) return order > 0;
+        order = compareUpper(left, right);
+    if (lt != npos) return order < 0;
+    if (gt != npos) return order > 0;
     return order == 0;
 }
 
 bool evaluateCondition(GenRun& run, std::string_view text) {
-    std::string cond(text);
-    if (const std::size_t close = cond.find(">>"); close != std::string::npos) cond.erase(close, 2);
+    // The first ">>" goes; it usually closes the text, which then needs no copy.
+    std::string joined;
+    std::string_view cond = text;
+    if (const std::size_t close = text.find(">>"); close != std::string_view::npos) {
+        if (close + 2 == text.size()) {
+            cond = text.substr(0, close);
+        } else {
+            joined.assign(text.substr(0, close));
+            joined.append(text.substr(close + 2));
+            cond = joined;
+        }
+    }
     std::string_view t = trimTrailing(trimLeading(cond));
     // NOT inside a longer word (NOTES, ANNOTATE) is text, not a negation.
     if (const std::size_t at = negatingNot(t)) {

@@ -1,8 +1,10 @@
 #include "generator/core/directives.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "generator/core/generation_screen.h"
 #include "generator/core/include_output.h"
 #include "generator/core/macro_directives.h"
+#include "generator/core/name_slots.h"
 #include "generator/flow/block_stacks.h"
 #include "generator/flow/messages.h"
 #include "generator/flow/string_primitives.h"
@@ -46,6 +49,42 @@ constexpr Keyword kKeywords[] = {
     {"WARNING", kw::Warning},     {"EXECS", kw::ExecS},         {"GETCOLORTEXT", kw::GetColorText},
     {"LANGUAGE", kw::HeaderOnly}, {"DESCRIPTION", kw::HeaderOnly},
 };
+
+// Whether the n bytes (at most 16) at a and b are the same: two loads from each end that may
+// overlap, never a byte past the n.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 8), std::memcpy(&y0, b, 8);
+        std::memcpy(&x1, a + n - 8, 8), std::memcpy(&y1, b + n - 8, 8);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4), std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + n - 4, 4), std::memcpy(&y1, b + n - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// A keyword is found by a perfect hash over its length and three of its bytes: one slot to look
+// at (every directive token asks, and most first words of a line are no keyword). The factors were
+// chosen so that the 29 keywords fall into 29 different slots (checked below).
+constexpr std::size_t kKeywordSlots = 64;
+
+constexpr std::size_t keywordSlot(std::string_view w) {
+    auto at = [w](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(w[i])); };
+    const std::size_t n = w.size();
+    return (27 * n + 20 * at(0) + 31 * at(n - 1) + 28 * at(n > 1 ? 1 : 0)) % kKeywordSlots;
+}
+
+constexpr auto kKeywordSlotTable =
+    nameSlots<kKeywordSlots>(kKeywords, [](const Keyword& k) { return k.word; }, keywordSlot, 1, 16);
+// (At most 16 characters: keywordCode compares them at once.)
+static_assert(kKeywordSlotTable.distinct, "two keywords share a slot (or one is longer than 16): choose new factors");
 
 // A whole number from a template number, held within what a 16-bit value can take, so that huge
 // or infinite values cannot overflow what they are put into.
@@ -318,9 +357,16 @@ std::string_view tightName(std::string_view upper, std::string& buffer) {
 }  // namespace
 
 int keywordCode(std::string_view word) {
-    for (const Keyword& k : kKeywords)
-        if (k.word == word) return k.code;
-    return 0;
+    if (word.empty()) return 0;
+    const int i = kKeywordSlotTable.index[keywordSlot(word)];
+    if (i == 0) return 0;
+    const Keyword& k = kKeywords[std::size_t(i - 1)];
+    return (k.word.size() == word.size() && sameBytes(k.word.data(), word.data(), word.size())) ? k.code : 0;
+}
+
+std::string_view keywordWord(int n) {
+    static_assert(std::size(kKeywords) == kKeywordCount);
+    return (n >= 1 && n <= kKeywordCount) ? kKeywords[std::size_t(n - 1)].word : std::string_view{};
 }
 
 std::string_view plainArgument(std::string_view argument) {
@@ -329,10 +375,25 @@ std::string_view plainArgument(std::string_view argument) {
 }
 
 std::string macroArgument(GenRun& run, std::string_view argument) {
-    std::string name = "{{";
-    name += argument;
-    name += "}}";
-    for (std::size_t i = 2; i + 2 < name.size(); ++i) name[i] = upperChar(name[i]);
+    // The braced name goes on the stack when it is short enough to be a built-in name at all.
+    char buffer[24];
+    std::string longName;
+    std::string_view name;
+    if (argument.size() + 4 <= sizeof buffer) {
+        buffer[0] = buffer[1] = '{';
+        for (std::size_t i = 0; i < argument.size(); ++i) {
+            const auto c = static_cast<unsigned char>(argument[i]);
+            buffer[i + 2] = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
+        }
+        buffer[argument.size() + 2] = buffer[argument.size() + 3] = '}';
+        name = std::string_view(buffer, argument.size() + 4);
+    } else {
+        longName = "{{";
+        longName += argument;
+        longName += "}}";
+        for (std::size_t i = 2; i + 2 < longName.size(); ++i) longName[i] = upperChar(longName[i]);
+        name = longName;
+    }
     if (int code = findBuiltin(name); code != 0 && !isFixedTokenDirective(code)) return expandBuiltin(run, code, name);
     if (const std::string* value = stringMacroValue(run.userMacros, argument)) return *value;
     return std::string(argument);
@@ -350,7 +411,9 @@ namespace {
 
 // The tokens dispatchToken gives a user string macro's value and nothing else: outside a comment
 // (the caller's test), "{{NAME}}" with no blank (so no LIST WITH and nothing to tighten), no
-// keyword, no built-in name. The macro's entry, 0 for any other token of 4 to 19 characters.
+// keyword, no built-in name. The macro's entry; minus the code of a built-in name written so
+// (dispatchToken gives it the built-in's value and nothing else); 0 for any other token of 4 to
+// 19 characters.
 int plainMacroEntry(GenRun& run, std::string_view token) {
     const std::size_t n = token.size();
     char buffer[4 + kMacroNameLength] = {'{', '{'};
@@ -366,43 +429,127 @@ int plainMacroEntry(GenRun& run, std::string_view token) {
     const std::string_view body = upper.substr(2);
     if ((body[0] == 'D' && body.starts_with("DELIMITER")) || (body[0] == 'S' && body.starts_with("SCRTEXT")))
         return 0;
-    if (findBuiltin(upper) != 0) return 0;
+    if (const int code = findBuiltin(upper); code != 0) return -code;
     return stringMacroEntry(run.userMacros, upper.substr(2, n - 4));
+}
+
+// Whether the memo can answer for this token: "{{...}}" of 4 to 19 characters outside a comment.
+bool memoKind(const GenRun& run, std::string_view token) {
+    const std::size_t n = token.size();
+    return !run.out.inComment && n >= 4 && n <= 4 + kMacroNameLength && token.starts_with("{{") && token.ends_with("}}");
+}
+
+// The built-in code of a "<<NAME>>" token with no blank in it (upper-cased), 0 for any other.
+// Only the lengths of such names are looked at ("<<ELSE>>" to "<<LOOPEXIT>>"): keyword directives
+// are mostly longer, and a name outside them would still be found the long way.
+int plainDirectiveCode(std::string_view token) {
+    constexpr std::size_t kShortest = 8, kLongest = 12;
+    const std::size_t n = token.size();
+    if (n < kShortest || n > kLongest || !token.starts_with("<<") || !token.ends_with(">>")) return 0;
+    char buffer[kLongest];
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (c == ' ' || c == '\t') return 0;
+        buffer[i] = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
+    }
+    return findBuiltin(std::string_view(buffer, n));
+}
+
+// Two places per token of the memo, chosen by its length and two of its bytes.
+inline std::size_t firstPlace(std::size_t length, unsigned char a, unsigned char b) {
+    return (length * 5 + a * 3u + b) % MacroTokenMemo::kSize;
+}
+inline std::size_t secondPlace(std::size_t length, unsigned char a, unsigned char b) {
+    return (length * 3 + a + b * 7u + 5) % MacroTokenMemo::kSize;
+}
+
+// Where the memo holds a token (memoKind accepts it) and the tables are those it was made for: the
+// place, or kNotHeld.
+constexpr std::size_t kNotHeld = MacroTokenMemo::kSize;
+inline std::size_t heldPlace(const GenRun& run, std::string_view token) {
+    static_assert(MacroTokenMemo::kLongest == 4 + kMacroNameLength && kMacroNameLength <= 16);
+    const MacroTokenMemo& memo = run.macroMemo;
+    if (memo.generation != run.userMacros.generation) return kNotHeld;
+    const std::size_t n = token.size();
+    const auto a = static_cast<unsigned char>(token[2]), b = static_cast<unsigned char>(token[n - 3]);
+    auto holds = [&](std::size_t slot) { return memo.length[slot] == n && sameBytes(memo.text[slot] + 2, token.data() + 2, n - 4); };
+    if (const std::size_t first = firstPlace(n, a, b); holds(first)) return first;
+    if (const std::size_t second = secondPlace(n, a, b); holds(second)) return second;
+    return kNotHeld;
+}
+
+// A token the memo does not hold: its answer (plainMacroEntry's) goes into its first place, after
+// the memo is emptied if the tables have changed since it was filled (an entry taken or freed
+// changes what the names stand for). The token in that place moves to its own second place, so
+// that two tokens of one loop body that share a first place (the body asks for the same few over
+// and over) both stay.
+int rememberMacroToken(GenRun& run, std::string_view token) {
+    MacroTokenMemo& memo = run.macroMemo;
+    if (memo.generation != run.userMacros.generation) {
+        std::fill(std::begin(memo.length), std::end(memo.length), std::uint8_t{0});
+        memo.generation = run.userMacros.generation;
+    }
+    const std::size_t n = token.size();
+    const std::size_t first = firstPlace(n, static_cast<unsigned char>(token[2]), static_cast<unsigned char>(token[n - 3]));
+    if (const std::size_t m = memo.length[first]; m != 0) {
+        const char* held = memo.text[first];
+        const std::size_t to = secondPlace(m, static_cast<unsigned char>(held[2]), static_cast<unsigned char>(held[m - 3]));
+        if (to != first) {
+            std::memcpy(memo.text[to], held, m);
+            memo.length[to] = static_cast<std::uint8_t>(m);
+            memo.entry[to] = memo.entry[first];
+        }
+    }
+    std::memcpy(memo.text[first], token.data(), n);
+    memo.length[first] = static_cast<std::uint8_t>(n);
+    memo.entry[first] = plainMacroEntry(run, token);
+    return memo.entry[first];
+}
+
+// plainMacroEntry's answer for a token memoKind accepts, from the memo where it can.
+inline int memoAnswer(GenRun& run, std::string_view token) {
+    const std::size_t place = heldPlace(run, token);
+    return place != kNotHeld ? run.macroMemo.entry[place] : rememberMacroToken(run, token);
+}
+
+const std::string* macroValue(GenRun& run, int entry) {
+    return entry > 0 ? &run.userMacros.strings[static_cast<std::size_t>(entry - 1)].value : nullptr;
 }
 
 }  // namespace
 
 const std::string* plainMacroValue(GenRun& run, std::string_view token) {
-    const std::size_t n = token.size();
-    if (run.out.inComment || n < 4 || n > 4 + kMacroNameLength || !token.starts_with("{{") || !token.ends_with("}}"))
-        return nullptr;
-    // The decision depends on the token and on which names the tables hold: it is remembered
-    // until an entry is taken or freed.
-    static_assert(MacroTokenMemo::kLongest == 4 + kMacroNameLength);
-    MacroTokenMemo& memo = run.macroMemo;
-    UserMacroTables& tables = run.userMacros;
-    if (memo.generation != tables.generation) {
-        std::fill(std::begin(memo.length), std::end(memo.length), std::uint8_t{0});
-        memo.generation = tables.generation;
-    }
-    // One place per token, chosen by its length and two of its bytes.
-    const auto slot = static_cast<std::size_t>(
-        (n * 5 + static_cast<unsigned char>(token[2]) * 3 + static_cast<unsigned char>(token[n - 3])) %
-        MacroTokenMemo::kSize);
-    bool same = memo.length[slot] == n;
-    for (std::size_t i = 2; same && i + 2 < n; ++i) same = memo.text[slot][i] == token[i];
-    if (!same) {
-        std::memcpy(memo.text[slot], token.data(), n);
-        memo.length[slot] = static_cast<std::uint8_t>(n);
-        memo.entry[slot] = plainMacroEntry(run, token);
-    }
-    const int entry = memo.entry[slot];
-    return entry ? &tables.strings[static_cast<std::size_t>(entry - 1)].value : nullptr;
+    if (!memoKind(run, token)) return nullptr;
+    // (The usual token is held: that way needs no call.)
+    if (const std::size_t place = heldPlace(run, token); place != kNotHeld) return macroValue(run, run.macroMemo.entry[place]);
+    return macroValue(run, rememberMacroToken(run, token));
 }
 
 void dispatchToken(GenRun& run, TokenPlace& place) {
     OutputState& out = run.out;
     std::string& token = place.token;
+    // A built-in macro name as written (no blank, no keyword): its value, without the general
+    // token analysis below (which comes to the same).
+    if (memoKind(run, token)) {
+        if (const int entry = memoAnswer(run, token); entry < 0) {
+            out.directiveFlag = out.lineEndFlag = true;
+            // (No LIST WITH here: that token holds a blank, and only it reads the token.)
+            expandBuiltin(run, -entry, {}, token);
+            return;
+        }
+    }
+    // A fixed-token directive written without blanks ("<<ENDFOR>>"): none of their words is a
+    // keyword, so the analysis below would come to the built-in table as well.
+    if (!out.inComment) {
+        if (const int code = plainDirectiveCode(token); code != 0) {
+            out.directiveFlag = out.lineEndFlag = true;
+            if (isFixedTokenDirective(code))
+                fixedTokenDirective(run, code, place);
+            else
+                expandBuiltin(run, code, {}, token);  // <<STOP>>
+            return;
+        }
+    }
     std::string& written = run.tokenWritten;
     std::string& upper = run.tokenUpper;
     written = token;

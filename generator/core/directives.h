@@ -24,14 +24,15 @@ void dispatchToken(GenRun& run, TokenPlace& place);
 // dispatching it does nothing else; nullptr for every other token.
 const std::string* plainMacroValue(GenRun& run, std::string_view token);
 
-// What plainMacroValue found for recent tokens (as written), kept while the macro tables'
-// generation stays the same: a loop body asks for the same few macros over and over.
+// What plainMacroValue and dispatchToken found for recent "{{...}}" tokens (as written), kept
+// while the macro tables' generation stays the same: a loop body asks for the same few macros
+// over and over. Each token has two places it may be kept in.
 struct MacroTokenMemo {
     static constexpr std::size_t kSize = 16;
     static constexpr std::size_t kLongest = 19;  // "{{" 15 characters "}}"
     char text[kSize][kLongest] = {};
     std::uint8_t length[kSize] = {};  // 0: the place is empty
-    int entry[kSize] = {};            // 1-based string macro entry, 0: no plain macro
+    int entry[kSize] = {};            // 1-based string macro entry, minus a built-in code, 0: neither
     std::uint32_t generation = 0;
 };
 
@@ -45,6 +46,9 @@ constexpr int ForScr = 1, ForFld = 2, AskFor = 3, Delimiter = 4, If = 5, Set = 6
 }
 // The keyword code of a first word (FOR words excluded), 0 when it is none.
 int keywordCode(std::string_view word);
+// The keywords keywordCode knows, n from 1 to kKeywordCount ("ASKFOR" ... "DESCRIPTION").
+constexpr int kKeywordCount = 29;
+std::string_view keywordWord(int n);
 
 // A directive argument: the value of the built-in or user string macro it names, else itself.
 std::string macroArgument(GenRun& run, std::string_view argument);

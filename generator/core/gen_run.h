@@ -186,6 +186,7 @@ struct GenRun {
 
     // work strings of the line processing, kept so that the hot path does not allocate
     std::string lineToken, lineRest, tokenWritten, tokenUpper, tokenTight;
+    std::string skipLine, skipWork;  // the skip scanners' lines
     std::string shownLine;   // what the output window gets for one write
     MacroTokenMemo macroMemo;  // plainMacroValue's recent answers
     std::string lineNumber;  // AUTO's number, written ahead of the next output text

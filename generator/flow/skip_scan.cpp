@@ -15,29 +15,42 @@ namespace {
 // The directive kinds the scanners keep books for.
 enum class SkipKind { Other, For, EndFor, Else, EndIf, If, Repeat, Until, CommentStart };
 
-SkipKind classify(std::string_view token, std::string_view norm) {
-    if (token == "<<*") return SkipKind::CommentStart;
-    if (norm.starts_with("<<FOR")) return SkipKind::For;
-    if (norm == "<<ENDFOR>>") return SkipKind::EndFor;
-    if (norm == "<<ELSE>>") return SkipKind::Else;
-    if (norm == "<<ENDIF>>") return SkipKind::EndIf;
-    if (norm.starts_with("<<IF")) return SkipKind::If;
-    if (norm == "<<REPEAT>>") return SkipKind::Repeat;
-    if (norm.starts_with("<<UNTIL")) return SkipKind::Until;
+// The scanners' tokens are "<<*", "*>>" or "<<" ... ">>"; a directive is known by the text between
+// its delimiters without the blanks at either end (so "<< ENDIF >>" closes as "<<ENDIF>>" does).
+SkipKind classify(std::string_view token) {
+    if (token.size() < 4) return token == "<<*" ? SkipKind::CommentStart : SkipKind::Other;
+    const std::string_view word = trimTrailing(trimLeading(token.substr(2, token.size() - 4)));
+    if (word.starts_with("FOR")) return SkipKind::For;
+    if (word == "ENDFOR") return SkipKind::EndFor;
+    if (word == "ELSE") return SkipKind::Else;
+    if (word == "ENDIF") return SkipKind::EndIf;
+    if (word.starts_with("IF")) return SkipKind::If;
+    if (word == "REPEAT") return SkipKind::Repeat;
+    if (word.starts_with("UNTIL")) return SkipKind::Until;
     return SkipKind::Other;
 }
 
 struct Scan {
+    explicit Scan(GenRun& run) : line(run.skipLine), work(run.skipWork) {}
     bool branch = true;  // skipBranch (else leaveLoop)
     bool consumeCloser = false;
     bool trackIfDepth = false;
-    std::string line;  // the last line read, upper-cased
+    // The last line read. Errors show it upper-cased; a line from the reader is upper-cased only
+    // then, since most lines skipped hold no directive.
+    std::string& line;
+    bool lineFromReader = false;
+    std::string& work;  // the line upper-cased, its tokens taken out one by one
     int skipLevel = 0;
     int openLoops = 0;
     bool comment = false;
     bool goOn = true;
     LoopRecord closed;
 };
+
+[[noreturn]] void failScan(GenRun& run, Scan& s, std::string_view message) {
+    if (s.lineFromReader) upperCaseInPlace(s.line);
+    fatalSkipError(run, s.line, message);
+}
 
 void pushPlaceholder(GenRun& run, Scan& s, char kind) {
     ++s.openLoops;
@@ -59,7 +72,7 @@ void checkEndifAgainstLoop(GenRun& run, Scan& s) {
     LoopRecord* top = topLoop(run);
     // IF depths are counted per file: a loop of an including file does not count here.
     if (top && top->includeLevel == static_cast<int>(run.includes.size()) && s.skipLevel < top->ifDepthAtStart)
-        fatalSkipError(run, s.line, "  Unexpected ENDIF before an ENDFOR");
+        failScan(run, s, "  Unexpected ENDIF before an ENDFOR");
 }
 
 void actBranch(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::size_t afterLength) {
@@ -67,12 +80,12 @@ void actBranch(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std
     int& ifDepth = run.depths.ifDepth;
     switch (kind) {
     case SkipKind::If:
-        if (s.skipLevel >= kMaxIfLevels) fatalSkipError(run, s.line, "  Too many nested IF's ");
+        if (s.skipLevel >= kMaxIfLevels) failScan(run, s, "  Too many nested IF's ");
         ++s.skipLevel;
         elseFlag(run, s.skipLevel) = 0;
         break;
     case SkipKind::Else:
-        if (elseFlag(run, s.skipLevel)) fatalSkipError(run, s.line, "  One ELSE per IF allowed");
+        if (elseFlag(run, s.skipLevel)) failScan(run, s, "  One ELSE per IF allowed");
         elseFlag(run, s.skipLevel) = 1;
         if (s.skipLevel == ifDepth) {
             endScan(run, s, afterLength);
@@ -98,15 +111,15 @@ void actBranch(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std
     case SkipKind::EndFor: {
         --s.openLoops;
         LoopRecord r = popLoop(run);
-        if (r.kind == 'R') fatalSkipError(run, s.line, "  Unexpected ENDFOR before an UNTIL");
-        if (s.skipLevel != r.ifDepthAtStart) fatalSkipError(run, s.line, "  Unexpected ENDFOR before an ENDIF ");
+        if (r.kind == 'R') failScan(run, s, "  Unexpected ENDFOR before an UNTIL");
+        if (s.skipLevel != r.ifDepthAtStart) failScan(run, s, "  Unexpected ENDFOR before an ENDIF ");
         break;
     }
     case SkipKind::Until: {
         --s.openLoops;
         LoopRecord r = popLoop(run);
-        if (r.kind == ' ') fatalSkipError(run, s.line, "  Unexpected UNTIL before an ENDFOR");
-        if (s.skipLevel != r.ifDepthAtStart) fatalSkipError(run, s.line, "  Unexpected UNTIL before an ENDIF");
+        if (r.kind == ' ') failScan(run, s, "  Unexpected UNTIL before an ENDFOR");
+        if (s.skipLevel != r.ifDepthAtStart) failScan(run, s, "  Unexpected UNTIL before an ENDIF");
         break;
     }
     default:
@@ -118,17 +131,17 @@ void actLoop(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::
     int& ifDepth = run.depths.ifDepth;
     switch (kind) {
     case SkipKind::If:
-        if (s.skipLevel >= kMaxIfLevels) fatalSkipError(run, s.line, "  Too many nested IF's");
+        if (s.skipLevel >= kMaxIfLevels) failScan(run, s, "  Too many nested IF's");
         ++s.skipLevel;
         elseFlag(run, s.skipLevel) = 0;
         if (s.trackIfDepth) ++ifDepth;
         break;
     case SkipKind::Else:
-        if (elseFlag(run, s.skipLevel)) fatalSkipError(run, s.line, "  One ELSE per IF allowed");
+        if (elseFlag(run, s.skipLevel)) failScan(run, s, "  One ELSE per IF allowed");
         elseFlag(run, s.skipLevel) = 1;
         break;
     case SkipKind::EndIf:
-        if (s.skipLevel < ifDepth) fatalSkipError(run, s.line, "FATAL ERROR: *********      Too many ENDIF's");
+        if (s.skipLevel < ifDepth) failScan(run, s, "FATAL ERROR: *********      Too many ENDIF's");
         --s.skipLevel;
         if (s.trackIfDepth) --ifDepth;
         checkEndifAgainstLoop(run, s);
@@ -145,10 +158,10 @@ void actLoop(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::
         --s.openLoops;
         LoopRecord r = popLoop(run);
         if (s.skipLevel != r.ifDepthAtStart)
-            fatalSkipError(run, s.line, endFor ? "  Unexpected ENDFOR before an ENDIF" : "  Unexpected UNTIL before an ENDIF");
+            failScan(run, s, endFor ? "  Unexpected ENDFOR before an ENDIF" : "  Unexpected UNTIL before an ENDIF");
         if (s.openLoops != 0) break;
-        if (endFor && r.kind == 'R') fatalSkipError(run, s.line, "  Unexpected ENDFOR before an UNTIL");
-        if (!endFor && r.kind != 'R') fatalSkipError(run, s.line, "  Unexpected UNTIL before an ENDFOR");
+        if (endFor && r.kind == 'R') failScan(run, s, "  Unexpected ENDFOR before an UNTIL");
+        if (!endFor && r.kind != 'R') failScan(run, s, "  Unexpected UNTIL before an ENDFOR");
         s.closed = r;
         if (s.consumeCloser) {
             endScan(run, s, afterLength);
@@ -167,25 +180,27 @@ void actLoop(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::
 }
 
 void scan(GenRun& run, Scan& s) {
-    std::string work, norm;
     while (s.goOn) {
         if (atEnd(run.reader)) {
             const char* message = s.branch ? (s.comment ? "  No closing comment" : "  No closing ENDIF")
                                            : (s.comment ? "No closing comment" : "  No closing ENDFOR");
-            fatalSkipError(run, s.line, message);
+            failScan(run, s, message);
         }
         readLine(run.reader, s.line);
-        upperCaseInPlace(s.line);
+        s.lineFromReader = true;
+        // Upper-casing moves no delimiter: the line as read shows whether it holds a token at all.
+        std::size_t start = 0, end = 0;
+        if (!findToken(s.line, true, start, end) || start == 0) continue;
+        std::string& work = s.work;
         work = s.line;
-        while (s.goOn) {
-            std::size_t start = 0, end = 0;
-            if (!findToken(work, true, start, end) || start == 0) break;
+        upperCaseInPlace(work);
+        for (;;) {
             std::size_t from = start - 1, length = end - start + 2;
             std::string_view token = std::string_view(work).substr(from, length);
             std::size_t afterLength = work.size() - (from + length);
             bool commentEnd = token == "*>>";
             if (!s.comment) {
-                SkipKind kind = classify(token, normalizeToken(token, norm));
+                SkipKind kind = classify(token);
                 if (kind == SkipKind::CommentStart)
                     s.comment = true;
                 else if (s.branch)
@@ -195,34 +210,26 @@ void scan(GenRun& run, Scan& s) {
             }
             if (commentEnd) s.comment = false;
             work.erase(from, length);
+            if (!s.goOn || !findToken(work, true, start, end) || start == 0) break;
         }
     }
 }
 
 }  // namespace
 
-std::string_view normalizeToken(std::string_view token, std::string& buffer) {
-    if (token.size() < 4) return token;
-    std::string_view inner = token.substr(2, token.size() - 4);
-    inner = trimTrailing(trimLeading(inner));
-    buffer.assign(token.substr(0, 2));
-    buffer.append(inner);
-    buffer.append(token.substr(token.size() - 2));
-    return buffer;
-}
-
 void skipBranch(GenRun& run, std::string_view currentLine) {
-    Scan s;
+    Scan s(run);
     s.branch = true;
     s.line.assign(currentLine);
     s.skipLevel = run.depths.ifDepth;
     s.openLoops = 0;
     scan(run, s);
-    if (s.openLoops > 0) fatalSkipError(run, s.line, "  " + std::to_string(s.openLoops) + " LOOP(S) not closed before ENDIF");
+    if (s.openLoops > 0) failScan(run, s, "  " + std::to_string(s.openLoops) + " LOOP(S) not closed before ENDIF");
 }
 
 LoopRecord leaveLoop(GenRun& run, bool consumeCloser, bool trackIfDepth) {
-    Scan s;
+    Scan s(run);
+    s.line.clear();
     s.branch = false;
     s.consumeCloser = consumeCloser;
     s.trackIfDepth = trackIfDepth;
@@ -230,7 +237,7 @@ LoopRecord leaveLoop(GenRun& run, bool consumeCloser, bool trackIfDepth) {
     s.openLoops = 1;
     scan(run, s);
     if (!trackIfDepth && s.skipLevel > run.depths.ifDepth)
-        fatalSkipError(run, s.line,
+        failScan(run, s,
                        "  " + std::to_string(s.skipLevel - run.depths.ifDepth) + " more ENDIF's needed before final ENDFOR");
     return s.closed;
 }

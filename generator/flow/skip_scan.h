@@ -20,7 +20,4 @@ void skipBranch(GenRun& run, std::string_view currentLine);
 // change the IF depth. Gives the record popped by the closer.
 LoopRecord leaveLoop(GenRun& run, bool consumeCloser, bool trackIfDepth);
 
-// The token with the blanks just inside its delimiters removed ("<< ENDIF >>" -> "<<ENDIF>>").
-std::string_view normalizeToken(std::string_view token, std::string& buffer);
-
 }  // namespace vantor

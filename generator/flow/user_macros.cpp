@@ -70,7 +70,9 @@ int findName(const Table& table, const Keys& keys, int top, std::string_view nam
         // A few entries: their names are compared at once (a free entry's name is empty).
         for (int i = 0; i < top; ++i) {
             const std::string& entry = table[i].name;
-            if (entry.size() == name.size() && std::memcmp(entry.data(), name.data(), name.size()) == 0) return i + 1;
+            if (entry.size() == name.size() && entry[0] == name[0] &&
+                std::memcmp(entry.data(), name.data(), name.size()) == 0)
+                return i + 1;
         }
         return 0;
     }
@@ -98,14 +100,18 @@ MacroDefinition define(Table& table, Keys& keys, int& top, Other& other, OtherKe
     if (findReservedName(name) != 0) return MacroDefinition::Reserved;
     if (name.size() > kMacroNameLength) return MacroDefinition::NameTooLong;
     char upper[kMacroNameLength];
-    for (std::size_t i = 0; i < name.size(); ++i) upper[i] = upperChar(name[i]);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        upper[i] = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
+    }
     const std::string_view key(upper, name.size());
     removeFrom(other, otherKeys, otherTop, key, generation);
-    const MacroSlot slot = findIn(table, keys, top, key, true);
-    if (slot.found != 0) {
-        store(table[slot.found - 1]);
+    // A value set again (a counter of a loop) is the usual case: its entry, without a free one.
+    if (const int found = findName(table, keys, top, key)) {
+        store(table[std::size_t(found - 1)]);
         return MacroDefinition::Done;
     }
+    const MacroSlot slot = findIn(table, keys, top, key, true);
     if (slot.free == 0) return MacroDefinition::TableFull;
     ++generation;
     table[slot.free - 1].name.assign(key);

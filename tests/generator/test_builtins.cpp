@@ -3,6 +3,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
 
 #include "generator/core/builtin_macros.h"
 #include "test_builtins_fixture.h"
@@ -21,7 +24,7 @@ protected:
     }
 };
 
-TEST(BuiltinTable, EveryNameIsFoundByHalvingWithItsCode) {
+TEST(BuiltinTable, EveryNameIsFoundWithItsCode) {
     for (int code = 1; code <= kBuiltinCount; ++code) EXPECT_EQ(findBuiltin(builtinName(code)), code);
     EXPECT_EQ(findBuiltin("{{SCRNAME}}"), 46);
     EXPECT_EQ(findBuiltin("{{List with}}"), kListWithCode);
@@ -32,6 +35,50 @@ TEST(BuiltinTable, EveryNameIsFoundByHalvingWithItsCode) {
     EXPECT_TRUE(isFixedTokenDirective(findBuiltin("<<ENDFOR>>")));
     EXPECT_TRUE(isFixedTokenDirective(findBuiltin("<<LIST>>")));
     EXPECT_FALSE(isFixedTokenDirective(findBuiltin("{{TPLPATH}}")));
+}
+
+// The look-up agrees with a scan of the whole table on names one slip away from a built-in name:
+// a byte changed, dropped, doubled or added, the two ends swapped, the case changed.
+TEST(BuiltinTable, LookUpAgreesWithAScanOnNearMisses) {
+    auto scan = [](std::string_view name) {
+        for (int code = 1; code <= kBuiltinCount; ++code)
+            if (builtinName(code) == name) return code;
+        return 0;
+    };
+    std::vector<std::string> names;
+    for (int code = 1; code <= kBuiltinCount; ++code) {
+        const std::string name(builtinName(code));
+        names.push_back(name);
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            for (char c : {'A', 'Z', 'a', '?', ' ', '{', '<', '>', '}', '\x80', '\xff', '\0'}) {
+                std::string changed = name;
+                changed[i] = c;
+                names.push_back(changed);
+            }
+            std::string dropped = name, doubled = name;
+            dropped.erase(i, 1);
+            doubled.insert(i, 1, name[i]);
+            names.push_back(dropped);
+            names.push_back(doubled);
+        }
+        names.push_back(name + "}");
+        names.push_back(" " + name);
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        names.push_back(lower);
+        std::string swapped = name;
+        std::swap(swapped.front(), swapped.back());
+        names.push_back(swapped);
+    }
+    for (const char* odd : {"", "<", "<<", "{{}}", "<<>>", "{{ TYPE}}", "{{TYPE }}", "{{LIST WITH}}",
+                            "{{OUTEXTNAMEOUTEXTNA}}", "{{OUTEXTNAMEOUTEXTNAM}}"})
+        names.push_back(odd);
+    int builtins = 0;
+    for (const std::string& n : names) {
+        EXPECT_EQ(findBuiltin(n), scan(n)) << n;
+        builtins += scan(n) != 0;
+    }
+    EXPECT_GE(builtins, kBuiltinCount);  // the table's own names were among them
 }
 
 TEST(BuiltinTable, NumbersAndColours) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "generator/core/conditions.h"
 #include "test_builtins_fixture.h"
 
@@ -40,6 +43,11 @@ TEST_F(ConditionsTest, ComparisonsNamesAndNegation) {
         {"3<12", true},          // numbers
         {"A3<A12", false},       // texts compare byte by byte
         {"abc = ABC", true},     // upper-cased for the comparison
+        {"ab<ABC", true},        // a prefix comes first
+        {"b>A", true},
+        {"[<a", false},          // '[' lies after 'A' once 'a' is upper-cased
+        {"\x82>z", true},        // bytes above 7Fh stay as they are, after every letter
+        {"X>>=5", true},         // the first ">>" goes wherever it stands
         {"X>4", true},           // a user string macro's value
         {"X=5>>", true},         // the directive's closing delimiter goes
         {"2>=3", false},         // ">=" acts as ">" with the "=" in the left operand
@@ -66,6 +74,9 @@ TEST_F(ConditionsTest, ComparisonsNamesAndNegation) {
         {"FALSE?", false},
         {"B", true},
         {"NOT B", false},
+        {"B=TRUE", true},          // a user boolean as an operand is TRUE or FALSE
+        {"b=TRUE", false},         // (names are looked up as written)
+        {"NOSUCH=nosuch", true},   // any other name stands for itself
         {"TRUE?=TRUE", true},      // flags as operands become TRUE / FALSE
         {"TRUE?.FLD", true},       // a loop without WITH
         {"FALSE?.SCR", false},
@@ -102,10 +113,31 @@ TEST_F(ConditionsTest, WithoutAFieldOnlyYesAnswers) {
     EXPECT_FALSE(evaluateCondition(run, "YES?"));
 }
 
-TEST_F(ConditionsTest, FlagTableIsSearchedByHalving) {
-    for (int n = 1; n <= kFlagCount; ++n) EXPECT_EQ(findFlagName(flagName(n)), n) << flagName(n);
-    EXPECT_EQ(findFlagName("REQUIRED"), 0);
-    EXPECT_EQ(findFlagName("required?"), 0);
+TEST_F(ConditionsTest, FlagLookUpAgreesWithAScan) {
+    auto scan = [](std::string_view name) {
+        name = name.substr(0, 15);
+        for (int n = 1; n <= kFlagCount; ++n)
+            if (flagName(n) == name) return n;
+        return 0;
+    };
+    std::vector<std::string> names = {"", "?", "??", "REQUIRED", "required?", "TRUE?", "FALSE?", "YES", "ES?"};
+    for (int n = 1; n <= kFlagCount; ++n) {
+        const std::string flag(flagName(n));
+        EXPECT_EQ(findFlagName(flag), n) << flag;
+        names.push_back(flag + "XXXXXXXXXXXXXXX");  // only the first 15 characters count
+        for (std::size_t i = 0; i < flag.size(); ++i) {
+            for (char c : {'A', 'Z', 'e', '?', ' ', '.', '\xa0'}) {
+                std::string changed = flag;
+                changed[i] = c;
+                names.push_back(changed);
+            }
+            std::string dropped = flag;
+            dropped.erase(i, 1);
+            names.push_back(dropped);
+            names.push_back(flag.substr(0, i) + flag[i] + flag.substr(i));
+        }
+    }
+    for (const std::string& name : names) EXPECT_EQ(findFlagName(name), scan(name)) << name;
     std::string name = "INTEGER?";
     EXPECT_TRUE(testFlagName(run, name));
     EXPECT_EQ(name, "FALSE");

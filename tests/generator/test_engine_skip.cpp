@@ -2,6 +2,9 @@
 // delivered next) where a golden case would only show the output.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "generator/flow/block_stacks.h"
 #include "generator/flow/skip_scan.h"
 #include "test_engine_fixture.h"
@@ -111,6 +114,31 @@ TEST(SkipErrors, MessagesOfTheSkipTimeRules) {
         std::string m = e.messages();
         EXPECT_TRUE(m.starts_with("< FATAL ERROR >    (in module ")) << c.name << ": " << m;
         EXPECT_TRUE(m.ends_with(c.message)) << c.name << ": " << m;
+    }
+}
+
+// The scanned line a skip error shows: the last line read, upper-cased, or the directive's own
+// line as given when nothing was read yet.
+TEST(SkipErrors, ShowTheScannedLine) {
+    struct Case {
+        std::vector<std::string> lines;
+        int ifDepth;
+        const char* shown;
+        const char* message;
+    } cases[] = {
+        {{"first", "some lower text"}, 1, "  SOME LOWER TEXT\r\n", "  No closing ENDIF\r\n"},
+        {{}, 1, "  <<if x>> tail\r\n", "  No closing ENDIF\r\n"},
+        {{"<<IF a>>", "text <<else>> more <<Else>>"}, 1, "  TEXT <<ELSE>> MORE <<ELSE>>\r\n", "  One ELSE per IF allowed\r\n"},
+        {{"<<*", "still in a comment"}, 1, "  STILL IN A COMMENT\r\n", "  No closing comment\r\n"},
+    };
+    for (const Case& c : cases) {
+        EngineRun e;
+        e.openTemplate(crlfLines(c.lines));
+        e.run->depths.ifDepth = c.ifDepth;
+        EXPECT_EQ(e.stopCode([&] { skipBranch(*e.run, "<<if x>> tail"); }), 66) << c.shown;
+        const std::string m = e.messages();
+        EXPECT_NE(m.find(std::string("\r\n") + c.shown), std::string::npos) << m;
+        EXPECT_TRUE(m.ends_with(c.message)) << m;
     }
 }
 
