@@ -85,37 +85,48 @@ void paneLineFeed(TextPane& p) {
 
 bool isConsoleControl(std::uint8_t c) { return c == '\r' || c == '\n' || c == 0x08 || c == 0x07; }
 
-[[gnu::always_inline]] inline bool plainShortLine(std::string_view text) {
+// Whether a line shorter than a row holds no console control (and so takes one row as it stands),
+// with the text copied to dst (room for a row) on the way. On false dst holds some of it, which
+// nothing reads. One pass over a line every line costs.
+[[gnu::always_inline]] inline bool copyPlainShortLine(char* dst, std::string_view text) {
     const std::size_t n = text.size();
     if (n >= static_cast<std::size_t>(kScreenCols)) return false;
-    // Every console control is below 0Eh: eight bytes at a time are tested for any byte that low,
-    // and only such words are looked at byte by byte. One pass over a line every line costs.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
     const char* d = text.data();
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    if (n >= 16) {
-        // The lowest byte of the line, 16 at a time (the last 16 overlapping bytes already seen),
-        // and one test at the end: a line with a byte that low is looked at byte by byte.
-        __m128i least = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + n - 16));
-        for (std::size_t at = 0; at + 16 < n; at += 16)
-            least = _mm_min_epu8(least, _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at)));
-        const __m128i low = _mm_set1_epi8(0x0D);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, low), least)) == 0) return true;
+    // Every console control is below 0Eh: the bytes are tested for any byte that low, and only a
+    // line with such a byte is looked at byte by byte.
+    auto noControl = [&] {
         for (std::size_t k = 0; k < n; ++k)
             if (isConsoleControl(static_cast<std::uint8_t>(d[k]))) return false;
         return true;
+    };
+#if defined(__SSE2__)
+    if (n >= 16) {
+        // The lowest byte, sixteen at a time (the last sixteen overlapping), each stored as it is
+        // looked at; one test at the end.
+        __m128i least = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + n - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), least);
+        for (std::size_t at = 0; at + 16 < n; at += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), v);
+            least = _mm_min_epu8(least, v);
+        }
+        const __m128i low = _mm_set1_epi8(0x0D);
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, low), least)) == 0 || noControl();
     }
 #endif
+    // Eight bytes at a time, then byte by byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, d + i, 8);
-        if (((w - kOnes * 0x0E) & ~w & kHigh) == 0) continue;
-        for (std::size_t k = i; k < i + 8; ++k)
-            if (isConsoleControl(static_cast<std::uint8_t>(d[k]))) return false;
+        std::memcpy(dst + i, &w, 8);
+        if (((w - kOnes * 0x0E) & ~w & kHigh) != 0 && !noControl()) return false;
     }
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
+        dst[i] = d[i];
         if (isConsoleControl(static_cast<std::uint8_t>(d[i]))) return false;
+    }
     return true;
 }
 
@@ -188,9 +199,10 @@ void paneWrite(GenRun& run, TextPane& p, std::string_view text) {
 // A line and its line end. (Inline: with the length known to be short, as in the template
 // window, the copy of a line is no call.)
 [[gnu::always_inline]] inline void paneWriteLine(GenRun& run, TextPane& p, std::string_view text) {
-    if (p.freshBottom && p.row == p.height && p.col == 1 && plainShortLine(text)) {
+    if (p.freshBottom && p.row == p.height && p.col == 1 && copyPlainShortLine(p.pending[p.pendingNext], text)) {
+        // (The slot written holds no kept line still to be drawn: it is free, or holds the oldest
+        // one, and only the last height - 1 are drawn.)
         int slot = p.pendingNext;
-        std::memcpy(p.pending[slot], text.data(), text.size());
         p.pendingLength[slot] = static_cast<std::uint8_t>(text.size());
         p.pendingNext = slot + 1 < p.height ? slot + 1 : 0;
         ++p.pendingCount;

@@ -98,6 +98,27 @@ std::size_t findPair(std::string_view s, std::size_t from, char a, char b) {
     return std::string_view::npos;
 }
 
+// The same, most often without a call: the closing pair is mostly a few bytes on, so the sixteen
+// positions from `from` are tried at once (on a line of 17 bytes or more; a window that would
+// pass the line's end is moved back to end there, the positions before from masked off).
+[[gnu::always_inline]] inline std::size_t findPairQuick(std::string_view s, std::size_t from, char a, char b) {
+#if defined(__SSE2__)
+    const std::size_t n = s.size();
+    if (n >= 17 && from + 1 < n) {
+        const std::size_t at = std::min(from, n - 17);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at + 1));
+        auto m = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(next, _mm_set1_epi8(b)))));
+        m &= ~0u << (from - at);
+        if (m != 0) return at + static_cast<std::size_t>(__builtin_ctz(m));
+        if (at == n - 17) return std::string_view::npos;
+        from = at + 16;
+    }
+#endif
+    return findPair(s, from, a, b);
+}
+
 // 0-based index of the first "<<" or "{{" (without "{{" when directivesOnly), or npos; star tells
 // whether the line holds a '*' when there is no opener. Both openers are one byte twice: sixteen
 // bytes at a time are compared with themselves one further on, the last sixteen overlapping.
@@ -270,7 +291,10 @@ std::size_t plainLinesLength(std::string_view text, std::size_t maxLines, std::s
     return s.taken;
 }
 
-bool findToken(std::string_view line, bool directivesOnly, std::size_t& start, std::size_t& end) {
+namespace {
+
+// The whole search, for every line (see findToken).
+[[gnu::noinline]] bool findTokenSlow(std::string_view line, bool directivesOnly, std::size_t& start, std::size_t& end) {
     constexpr std::size_t npos = std::string_view::npos;
     start = end = 0;
     // Only the first opener of either kind matters: a directive's, or a macro's.
@@ -298,8 +322,8 @@ bool findToken(std::string_view line, bool directivesOnly, std::size_t& start, s
             end = dir + 2;
             return true;
         }
-        const std::size_t close = findPair(line, dir + 2, '>', '>');
-        const std::size_t inner = directivesOnly ? npos : findPair(line, dir + 2, '{', '{');
+        const std::size_t close = findPairQuick(line, dir + 2, '>', '>');
+        const std::size_t inner = directivesOnly ? npos : findPairQuick(line, dir + 2, '{', '{');
         if (close == npos && inner == npos) return false;
         if (inner == npos || (close != npos && close < inner)) {
             start = dir + 1;
@@ -310,11 +334,110 @@ bool findToken(std::string_view line, bool directivesOnly, std::size_t& start, s
     } else {
         macroAt = mac;
     }
-    const std::size_t close = findPair(line, macroAt + 2, '}', '}');
+    const std::size_t close = findPairQuick(line, macroAt + 2, '}', '}');
     if (close == npos) return false;
     start = macroAt + 1;
     end = close + 1;
     return true;
+}
+
+#if defined(__SSE2__)
+enum class Quick : std::uint8_t { NoToken, Found, Unclosed, Doubt };
+
+// The usual line, whose token is closed within sixteen bytes of its opener, is searched here
+// without a call; every other case is a Doubt, for the whole search. d holds the line's n bytes
+// and seen >= 17 bytes can be read there (past n, NULs).
+[[gnu::always_inline]] inline Quick findTokenQuick(const char* d, std::size_t n, std::size_t seen, bool directivesOnly,
+                                                   std::size_t& start, std::size_t& end) {
+    const __m128i vl = _mm_set1_epi8('<'), vb = _mm_set1_epi8(directivesOnly ? '<' : '{'), vs = _mm_set1_epi8('*');
+    __m128i stars = _mm_setzero_si128();
+    std::size_t first = std::string_view::npos;
+    for (std::size_t at = 0;; at = std::min(at + 16, seen - 17)) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at + 1));
+        const __m128i opener = _mm_or_si128(_mm_cmpeq_epi8(v, vl), _mm_cmpeq_epi8(v, vb));
+        if (const int m = _mm_movemask_epi8(_mm_and_si128(opener, _mm_cmpeq_epi8(v, next))); m != 0) {
+            first = at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+            break;
+        }
+        stars = _mm_or_si128(stars, _mm_or_si128(_mm_cmpeq_epi8(v, vs), _mm_cmpeq_epi8(next, vs)));
+        if (at == seen - 17) break;
+    }
+    if (first == std::string_view::npos) return _mm_movemask_epi8(stars) == 0 ? Quick::NoToken : Quick::Doubt;
+    const std::size_t from = first + 2;
+    if (from + 1 >= n) return Quick::Doubt;
+    const bool directive = d[first] == '<';
+    if (directive && d[from] == '*') return Quick::Doubt;
+    // The pairs at positions from .. from + 15 (a window past the end is moved back, the positions
+    // before from masked off): "}}" after a macro's opener, ">>" and "{{" after a directive's.
+    const std::size_t at = std::min(from, seen - 17);
+    const bool windowReachesEnd = at == seen - 17;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at + 1));
+    const unsigned valid = ~0u << (from - at);
+    auto pairs = [&](char a, char b) {
+        return static_cast<unsigned>(_mm_movemask_epi8(
+                   _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(next, _mm_set1_epi8(b))))) &
+               valid;
+    };
+    if (!directive) {
+        const unsigned close = pairs('}', '}');
+        if (close == 0) return windowReachesEnd ? Quick::Unclosed : Quick::Doubt;
+        start = first + 1;
+        end = at + static_cast<std::size_t>(__builtin_ctz(close)) + 1;
+        return Quick::Found;
+    }
+    const unsigned close = pairs('>', '>');
+    const unsigned inner = directivesOnly ? 0u : pairs('{', '{');
+    // The directive closes before any macro inside it begins: within the window, the first ">>"
+    // comes before the first "{{" there, and any "{{" beyond the window comes later still.
+    if (close != 0 && (inner == 0 || __builtin_ctz(close) < __builtin_ctz(inner))) {
+        start = first + 1;
+        end = at + static_cast<std::size_t>(__builtin_ctz(close)) + 1;
+        return Quick::Found;
+    }
+    if (close == 0 && inner == 0 && windowReachesEnd) return Quick::Unclosed;
+    return Quick::Doubt;
+}
+
+// A line shorter than 17 bytes, looked at as a copy padded with NULs: a NUL is part of no opener,
+// closing pair or star, so the padding finds nothing.
+[[gnu::noinline]] bool findTokenShort(std::string_view line, bool directivesOnly, std::size_t& start, std::size_t& end) {
+    const std::size_t n = line.size();
+    const char* d = line.data();
+    alignas(16) char padded[32] = {};
+    if (n >= 8) {
+        std::memcpy(padded, d, 8);
+        std::memcpy(padded + n - 8, d + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(padded, d, 4);
+        std::memcpy(padded + n - 4, d + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) padded[i] = d[i];
+    }
+    switch (findTokenQuick(padded, n, 17, directivesOnly, start, end)) {
+        case Quick::NoToken: case Quick::Found: return true;
+        case Quick::Unclosed: return false;
+        case Quick::Doubt: break;
+    }
+    return findTokenSlow(line, directivesOnly, start, end);
+}
+#endif
+
+}  // namespace
+
+bool findToken(std::string_view line, bool directivesOnly, std::size_t& start, std::size_t& end) {
+    start = end = 0;
+#if defined(__SSE2__)
+    const std::size_t n = line.size();
+    if (n < 17) return findTokenShort(line, directivesOnly, start, end);
+    switch (findTokenQuick(line.data(), n, n, directivesOnly, start, end)) {
+        case Quick::NoToken: case Quick::Found: return true;
+        case Quick::Unclosed: return false;
+        case Quick::Doubt: break;
+    }
+#endif
+    return findTokenSlow(line, directivesOnly, start, end);
 }
 
 }  // namespace vantor

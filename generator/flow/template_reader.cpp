@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/dos_files.h"
 #include "platform/machine.h"
@@ -25,9 +28,35 @@ constexpr std::uint8_t kBarAttr = 15;
 constexpr unsigned char kShadeFull = 177;
 constexpr unsigned char kShadeEmpty = 176;
 
-const char* labelText(BarLabel l) {
-    return l == BarLabel::Included ? "Included TPL position: " : "    Main TPL position: ";
+// Cells of the bar as they stand in video memory: character, attribute.
+template <int N>
+struct BarCells {
+    std::uint8_t bytes[2 * N];
+};
+
+constexpr BarCells<kLabelLength> labelCells(const char* text) {
+    BarCells<kLabelLength> c{};
+    for (int i = 0; i < kLabelLength; ++i) {
+        c.bytes[2 * i] = static_cast<std::uint8_t>(text[i]);
+        c.bytes[2 * i + 1] = kBarAttr;
+    }
+    return c;
 }
+
+constexpr BarCells<kLabelLength> kMainLabel = labelCells("    Main TPL position: ");
+constexpr BarCells<kLabelLength> kIncludedLabel = labelCells("Included TPL position: ");
+
+// kBarWidth full cells, then as many empty ones: any bar is one stretch of it.
+constexpr BarCells<2 * kBarWidth> fullThenEmpty() {
+    BarCells<2 * kBarWidth> c{};
+    for (int i = 0; i < 2 * kBarWidth; ++i) {
+        c.bytes[2 * i] = i < kBarWidth ? kShadeFull : kShadeEmpty;
+        c.bytes[2 * i + 1] = kBarAttr;
+    }
+    return c;
+}
+
+constexpr BarCells<2 * kBarWidth> kFullThenEmpty = fullThenEmpty();
 
 std::int64_t dataSize(const TemplateReader& r) { return r.file->length; }
 
@@ -88,6 +117,7 @@ void setBlock(TemplateReader& r, std::uint32_t b) {
     r.blockOffset = f.blockStarts[b - 1];
     r.endIndex = static_cast<std::uint32_t>(f.blockStarts[b] - f.blockStarts[b - 1] + 1);
     r.lastBlock = isLastBlock(f, b);
+    r.barSpan = 0;  // the bar is worked out afresh in another block
 }
 
 // The block that holds offset, from block b on; a position at a block's end stays in that block.
@@ -210,14 +240,11 @@ int openWindowed(TemplateReader& r, const std::string& host, std::int64_t size) 
     return 0;
 }
 
-void putBarCell(Machine& m, int i, char c) {
-    m.charAt(kBarColumn + i, kScreenRows) = static_cast<std::uint8_t>(c);
-    m.attrAt(kBarColumn + i, kScreenRows) = kBarAttr;
-}
-
-void drawBar(TemplateReader& r) {
-    const std::uint32_t pos = static_cast<std::uint32_t>(r.offset - r.blockOffset + 1);
+// The bar's value at the reader's position, and the positions around it that give the same value.
+void redrawBar(TemplateReader& r, std::uint32_t pos) {
     std::uint32_t value = r.progressStep * (r.block > 0 ? r.block - 1 : 0);
+    // The value stays the same while pos - barLow < barSpan (unsigned), in this block.
+    std::uint32_t low = 0, span = UINT32_MAX;
     if (r.progressStep != 0) {
         if (r.endIndex >= r.progressStep) {
             if (r.barEndIndex != r.endIndex || r.barStep != r.progressStep) {
@@ -225,11 +252,18 @@ void drawBar(TemplateReader& r) {
                 r.barStep = r.progressStep;
                 r.barDivisor = r.endIndex / r.progressStep;
             }
-            value += pos / r.barDivisor;
+            const std::uint32_t q = pos / r.barDivisor;
+            value += q;
+            low = q * r.barDivisor;
+            span = r.barDivisor;
         } else {
             value += pos;
+            low = pos;
+            span = 1;
         }
     }
+    r.barLow = low;
+    r.barSpan = span;
     r.progressValue = static_cast<std::uint16_t>(std::min<std::uint32_t>(value, kBarWidth));
     if (r.shownAny && r.progressValue == r.shownValue && r.label == r.shownLabel) return;
     // Only the cells that change are written: in a loop the bar goes back and forth.
@@ -242,17 +276,24 @@ void drawBar(TemplateReader& r) {
     r.shownValue = r.progressValue;
     r.shownLabel = r.label;
     if (!r.machine) return;
-    const char* label = labelText(r.label);
-    // Local copies: the byte stores below could otherwise alias the reader's fields.
-    const int full = kLabelLength + r.progressValue;
-    Machine& m = *r.machine;
-    // The label, the full part and the empty part of [from, to), each in a loop of its own.
-    const int labelEnd = std::min(to, kLabelLength), fullEnd = std::min(to, full);
-    int i = from;
-    for (; i < labelEnd; ++i) putBarCell(m, i, label[i]);
-    for (; i < fullEnd; ++i) putBarCell(m, i, static_cast<char>(kShadeFull));
-    for (; i < to; ++i) putBarCell(m, i, static_cast<char>(kShadeEmpty));
-    m.changed();
+    std::uint8_t* const cells = &r.machine->charAt(kBarColumn, kScreenRows);
+    if (from < kLabelLength) {
+        const BarCells<kLabelLength>& label = r.label == BarLabel::Included ? kIncludedLabel : kMainLabel;
+        std::memcpy(cells + 2 * from, label.bytes + 2 * from, 2 * static_cast<std::size_t>(kLabelLength - from));
+        from = kLabelLength;
+    }
+    // Bar cell j is full when j < value: it is cell kBarWidth - value + j of the full-then-empty run.
+    const int j = from - kLabelLength;
+    std::memcpy(cells + 2 * from, kFullThenEmpty.bytes + 2 * (kBarWidth - r.progressValue + j),
+                2 * static_cast<std::size_t>(to - from));
+    r.machine->changed();
+}
+
+// Worked out after every line: most lines move the position too little to change the value.
+inline void drawBar(TemplateReader& r) {
+    const std::uint32_t pos = static_cast<std::uint32_t>(r.offset - r.blockOffset + 1);
+    if (pos - r.barLow < r.barSpan && r.label == r.shownLabel && r.shownAny) return;
+    redrawBar(r, pos);
 }
 
 std::int64_t stampOf(const struct stat& s) {
@@ -349,6 +390,7 @@ int openReader(TemplateReader& r, std::string_view name) {
     r.progressValue = 0;
     r.shownValue = 0;
     r.shownAny = false;
+    r.barSpan = 0;
     return 0;
 }
 
@@ -404,8 +446,25 @@ void readLine(TemplateReader& r, std::string& dest) {
     std::int64_t len = std::min<std::int64_t>(avail, kMaxLineLength);
     bool crlf = false;
     while (p < stop) {
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
-        if (!cr) break;
+        const char* cr;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while that many are in memory (a line is mostly short: a call
+        // would cost more than the search).
+        if (end - p >= 16) {
+            const auto m = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('\r'))));
+            if (m == 0) {
+                p += 16;
+                continue;
+            }
+            cr = p + __builtin_ctz(m);
+            if (cr >= stop) break;
+        } else
+#endif
+        {
+            cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+            if (!cr) break;
+        }
         if (cr + 1 < end && cr[1] == '\n') {
             len = cr - start;
             crlf = true;

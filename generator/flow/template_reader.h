@@ -86,6 +86,8 @@ struct TemplateReader {
     // endIndex / progressStep, kept while both stay the same (the bar is worked out every line).
     std::uint32_t barEndIndex = 0, barDivisor = 1;
     std::uint16_t barStep = 0;
+    // Positions in the block (pos - barLow < barSpan) at which the bar keeps the value drawn.
+    std::uint32_t barLow = 0, barSpan = 0;
     std::uint16_t progressValue = 0;
     std::uint16_t shownValue = 0;
     bool shownAny = false;         // false until the first bar has been drawn after open
