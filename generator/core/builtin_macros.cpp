@@ -41,7 +41,7 @@ constexpr std::array<std::string_view, kBuiltinCount> kNames = {
 // A name is found by a perfect hash over its length and five of its bytes: one slot to look at,
 // one comparison (every token goes through here, most of them no built-in name). The factors
 // were chosen so that the 67 names fall into 67 different slots; the table check below says so.
-constexpr std::size_t kLongestName = 20;
+constexpr std::size_t kLongestName = kLongestBuiltinName;
 constexpr std::size_t kSlots = 256;
 
 constexpr std::size_t nameSlot(std::string_view s) {
@@ -81,6 +81,22 @@ int currentScreenIndex(const GenRun& run) {
 }
 
 std::string number(long long v) { return std::to_string(v); }
+
+// A whole number written into value (in place: the macros are asked for over and over).
+void setNumber(std::string& value, long long v) {
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) *--p = '-';
+    // (value is empty here and the number short: byte by byte costs less than a copy call.)
+    value.clear();
+    for (; p < end; ++p) value.push_back(*p);
+}
 
 // Path macros in language 5 are for string literals of the generated language.
 void doubleBackslashes(std::string& s) {
@@ -256,17 +272,17 @@ void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& v
             value = directoryPart(run.templatePath);
             if (language == 5) doubleBackslashes(value);
             break;
-        case Decimals: value = number(f.decimals); break;
-        case ScrNum: value = number(screen ? screen : 1); break;
-        case FldNum: value = number(run.currentField); break;
-        case Col: value = number(static_cast<long long>(f.column) - run.colOffset); break;
-        case Lin: value = number(static_cast<long long>(f.row) - run.rowOffset); break;
+        case Decimals: setNumber(value, f.decimals); break;
+        case ScrNum: setNumber(value, screen ? screen : 1); break;
+        case FldNum: setNumber(value, run.currentField); break;
+        case Col: setNumber(value, static_cast<long long>(f.column) - run.colOffset); break;
+        case Lin: setNumber(value, static_cast<long long>(f.row) - run.rowOffset); break;
         case Type: value.assign(1, f.type); break;
         case Picture:
             if (node) value = pictureText(sd.picture, f.row, f.column, f.length);
             break;
-        case Length: value = number(f.length); break;
-        case LangId: value = number(language); break;
+        case Length: setNumber(value, f.length); break;
+        case LangId: setNumber(value, language); break;
         case LowRange: value = rangeValue(f, f.lowBound); break;
         case HighRange: value = rangeValue(f, f.highBound); break;
         case ListName:
@@ -279,7 +295,7 @@ void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& v
                     pass = run.loops.records[i].pass;
                     break;
                 }
-            value = number(pass);
+            setNumber(value, pass);
             break;
         }
         case File:
@@ -298,10 +314,10 @@ void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& v
         case Formula: value = f.formula; break;
         case OutName: value = namePart(run.outputPath); break;
         case DbfNum:
-            if (const FieldRecord* r = currentFieldRecord(run)) value = number(r->dbfNumber);
+            if (const FieldRecord* r = currentFieldRecord(run)) setNumber(value, r->dbfNumber);
             break;
         case DbfName: value = f.dbfName; break;
-        case DbfTotal: value = number(sd.compiled.header.dbfTotal); break;
+        case DbfTotal: setNumber(value, sd.compiled.header.dbfTotal); break;
         case LineNum: value = formatWhole(run.out.lineCounter); break;
         case PictFunc: value = f.pictureFunction; break;
         case Null: break;
@@ -311,8 +327,8 @@ void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& v
         case ScrFgr: value = colourName(sd.current.values[kForegroundValue], true); break;
         case ScrBgr: value = colourName(sd.current.values[kBackgroundValue], false); break;
         case ScrBor: value = colourName(sd.current.values[kBorderValue], false); break;
-        case ScrTotal: value = number(sd.table.count); break;
-        case FldTotal: value = number(sd.current.fieldTotal); break;
+        case ScrTotal: setNumber(value, sd.table.count); break;
+        case FldTotal: setNumber(value, sd.current.fieldTotal); break;
         case FldName:
             if (const FieldRecord* r = currentFieldRecord(run)) value = r->name;
             break;

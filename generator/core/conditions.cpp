@@ -182,24 +182,18 @@ namespace {
 // operandValue without a copy where it can: a user macro's value is looked at in its table (nothing
 // changes the tables while two operands are compared); other values are made in held.
 std::string_view operandView(GenRun& run, std::string_view operand, std::string& held) {
-    // The braced name is built on the stack: conditions are asked for every pass of a loop.
-    char buffer[32];
-    std::string longName;
-    std::string_view braced;
-    if (operand.size() + 4 <= sizeof buffer) {
+    // The braced name is built on the stack (conditions are asked for every pass of a loop), and
+    // only when it is short enough to be a built-in name at all.
+    if (operand.size() + 4 <= kLongestBuiltinName) {
+        char buffer[kLongestBuiltinName];
         buffer[0] = buffer[1] = '{';
-        operand.copy(buffer + 2, operand.size());
+        for (std::size_t i = 0; i < operand.size(); ++i) buffer[i + 2] = operand[i];
         buffer[operand.size() + 2] = buffer[operand.size() + 3] = '}';
-        braced = std::string_view(buffer, operand.size() + 4);
-    } else {
-        longName = "{{";
-        longName.append(operand);
-        longName.append("}}");
-        braced = longName;
-    }
-    if (const int code = findBuiltin(braced)) {
-        expandBuiltin(run, code, braced, held);
-        return held;
+        const std::string_view braced(buffer, operand.size() + 4);
+        if (const int code = findBuiltin(braced)) {
+            expandBuiltin(run, code, braced, held);
+            return held;
+        }
     }
     if (const std::string* v = stringMacroValue(run.userMacros, operand)) return *v;
     // Without a '?' and a scope the name is no flag: only a user boolean turns it into TRUE or FALSE

@@ -315,22 +315,30 @@ void runKeywordDirective(GenRun& run, int code, std::string_view argument, std::
     token.clear();
 }
 
+constexpr std::array<bool, 256> kWordChars = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                            c == '-' || c == '.' || c == ':' || c == '?' || c == '\\' || c == '_';
+    return t;
+}();
+
 // The keyword directive the token holds, if any: its code, with the argument after the keyword.
 int findKeyword(std::string_view upper, std::size_t& argumentAt) {
     bool angle = upper.starts_with("<<");
     std::string_view body = trimLeading(upper.substr(2));
     if (!angle && !(body.starts_with("DELIMITER") || body.starts_with("SCRTEXT"))) return 0;
     std::string_view word, rest;
-    splitWord(body, word, rest);
+    splitDirectiveWord(body, word, rest);
     int code = 0;
     if (word == "FOR") {
         std::string_view second, third, after;
-        splitWord(trimLeading(rest), second, after);
+        splitDirectiveWord(trimLeading(rest), second, after);
         if (second == "SCR" || second == "FLD") {
             code = second == "SCR" ? kw::ForScr : kw::ForFld;
             rest = after;
         } else if (second == "EACH") {
-            splitWord(trimLeading(after), third, after);
+            splitDirectiveWord(trimLeading(after), third, after);
             if (third == "SCR" || third == "FLD") {
                 code = third == "SCR" ? kw::ForEachScr : kw::ForEachFld;
                 rest = after;
@@ -367,6 +375,13 @@ int keywordCode(std::string_view word) {
 std::string_view keywordWord(int n) {
     static_assert(std::size(kKeywords) == kKeywordCount);
     return (n >= 1 && n <= kKeywordCount) ? kKeywords[std::size_t(n - 1)].word : std::string_view{};
+}
+
+void splitDirectiveWord(std::string_view s, std::string_view& word, std::string_view& rest) {
+    std::size_t i = 0;
+    while (i < s.size() && kWordChars[static_cast<unsigned char>(s[i])]) ++i;
+    word = s.substr(0, i);
+    rest = s.substr(i);
 }
 
 std::string_view plainArgument(std::string_view argument) {
@@ -512,8 +527,12 @@ inline int memoAnswer(GenRun& run, std::string_view token) {
     return place != kNotHeld ? run.macroMemo.entry[place] : rememberMacroToken(run, token);
 }
 
-const std::string* macroValue(GenRun& run, int entry) {
-    return entry > 0 ? &run.userMacros.strings[static_cast<std::size_t>(entry - 1)].value : nullptr;
+// A built-in macro written plainly: what dispatchToken does for it (no LIST WITH: that token
+// holds a blank). Out of line, so that the user macros' way stays short.
+[[gnu::noinline]] const std::string* plainBuiltinValue(GenRun& run, int code) {
+    run.out.directiveFlag = run.out.lineEndFlag = true;
+    expandBuiltin(run, code, {}, run.builtinValue);
+    return &run.builtinValue;
 }
 
 }  // namespace
@@ -521,8 +540,10 @@ const std::string* macroValue(GenRun& run, int entry) {
 const std::string* plainMacroValue(GenRun& run, std::string_view token) {
     if (!memoKind(run, token)) return nullptr;
     // (The usual token is held: that way needs no call.)
-    if (const std::size_t place = heldPlace(run, token); place != kNotHeld) return macroValue(run, run.macroMemo.entry[place]);
-    return macroValue(run, rememberMacroToken(run, token));
+    const std::size_t place = heldPlace(run, token);
+    const int entry = place != kNotHeld ? run.macroMemo.entry[place] : rememberMacroToken(run, token);
+    if (entry > 0) [[likely]] return &run.userMacros.strings[static_cast<std::size_t>(entry - 1)].value;
+    return entry == 0 ? nullptr : plainBuiltinValue(run, -entry);
 }
 
 void dispatchToken(GenRun& run, TokenPlace& place) {

@@ -20,8 +20,10 @@ struct TokenPlace {
 };
 
 void dispatchToken(GenRun& run, TokenPlace& place);
-// The value dispatchToken would put in place of this token when it is a user string macro and
-// dispatching it does nothing else; nullptr for every other token.
+// The value dispatchToken would put in place of this token when it is a user string macro or a
+// built-in macro written plainly ("{{NAME}}" without blanks, outside a comment), doing what
+// dispatching it does besides (a built-in marks the line as a directive line); nullptr for every
+// other token. A built-in's value is held in the run until the next call.
 const std::string* plainMacroValue(GenRun& run, std::string_view token);
 
 // What plainMacroValue and dispatchToken found for recent "{{...}}" tokens (as written), kept
@@ -56,5 +58,7 @@ std::string macroArgument(GenRun& run, std::string_view argument);
 bool numericArgument(GenRun& run, std::string_view argument, double& value);
 // The argument without its closing delimiter (the last two characters), trimmed.
 std::string_view plainArgument(std::string_view argument);
+// splitWord (the same words) by a table: every directive token has its first word split off.
+void splitDirectiveWord(std::string_view s, std::string_view& word, std::string_view& rest);
 
 }  // namespace vantor

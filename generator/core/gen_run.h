@@ -189,6 +189,7 @@ struct GenRun {
     std::string skipLine, skipWork;  // the skip scanners' lines
     std::string shownLine;   // what the output window gets for one write
     MacroTokenMemo macroMemo;  // plainMacroValue's recent answers
+    std::string builtinValue;  // plainMacroValue's answer for a built-in macro
     std::string lineNumber;  // AUTO's number, written ahead of the next output text
 };
 

@@ -49,7 +49,7 @@ void setDirective(GenRun& run, std::string_view argumentAsWritten) {
 
 void arithmeticDirective(GenRun& run, int code, std::string_view argument) {
     std::string_view name, rest;
-    splitWord(trimLeading(argument), name, rest);
+    splitDirectiveWord(trimLeading(argument), name, rest);
     const std::string key = upperCase(name);
     const std::string_view operand = plainArgument(rest);
     const std::string* current = stringMacroValue(run.userMacros, key);

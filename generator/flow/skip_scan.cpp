@@ -1,5 +1,8 @@
 #include "generator/flow/skip_scan.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "generator/core/gen_run.h"
@@ -179,15 +182,68 @@ void actLoop(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::
     }
 }
 
+// Whether the line holds "<<" or "*>": only there can the scan find a token (directives and the
+// comment's ends).
+bool mayHoldToken(const char* begin, const char* end) {
+    auto pairAfter = [begin, end](char first, char second) {
+        for (const char* p = begin; p + 1 < end; ++p) {
+            p = static_cast<const char*>(std::memchr(p, first, static_cast<std::size_t>(end - 1 - p)));
+            if (!p) return false;
+            if (p[1] == second) return true;
+        }
+        return false;
+    };
+    return pairAfter('<', '<') || pairAfter('*', '>');
+}
+
+// The lines ahead in memory are taken at once, as reading them one by one would leave the
+// reader: those in which the scan would find nothing, and the first line after them that may hold
+// a token. Only whole lines ended by CR LF and short enough to come as one line are taken. The last
+// line taken becomes the scan's line; true when that is one to look at.
+bool takeLinesAhead(GenRun& run, Scan& s) {
+    TemplateReader& r = run.reader;
+    const std::string_view ahead = bytesAhead(r);
+    const char* const d = ahead.data();
+    const std::size_t n = ahead.size();
+    std::size_t at = 0, lastStart = 0;
+    bool any = false, token = false;
+    while (at < n && !token) {
+        const std::size_t reach = std::min(n, at + kMaxLineLength + 2);
+        std::size_t end = at;
+        for (;;) {
+            const void* cr = std::memchr(d + end, '\r', reach - end);
+            if (!cr) {
+                end = reach;
+                break;
+            }
+            end = static_cast<std::size_t>(static_cast<const char*>(cr) - d);
+            if (end + 1 < reach && d[end + 1] == '\n') break;
+            ++end;
+        }
+        if (end + 1 >= reach) break;  // no CR LF within a line's reach
+        token = mayHoldToken(d + at, d + end);
+        lastStart = at;
+        at = end + 2;
+        any = true;
+    }
+    if (!any) return false;
+    s.line.assign(ahead.substr(lastStart, at - 2 - lastStart));
+    s.lineFromReader = true;
+    takeLines(r, r.offset + static_cast<std::int64_t>(lastStart), r.offset + static_cast<std::int64_t>(at));
+    return token;
+}
+
 void scan(GenRun& run, Scan& s) {
     while (s.goOn) {
-        if (atEnd(run.reader)) {
-            const char* message = s.branch ? (s.comment ? "  No closing comment" : "  No closing ENDIF")
-                                           : (s.comment ? "No closing comment" : "  No closing ENDFOR");
-            failScan(run, s, message);
+        if (!takeLinesAhead(run, s)) {
+            if (atEnd(run.reader)) {
+                const char* message = s.branch ? (s.comment ? "  No closing comment" : "  No closing ENDIF")
+                                               : (s.comment ? "No closing comment" : "  No closing ENDFOR");
+                failScan(run, s, message);
+            }
+            readLine(run.reader, s.line);
+            s.lineFromReader = true;
         }
-        readLine(run.reader, s.line);
-        s.lineFromReader = true;
         // Upper-casing moves no delimiter: the line as read shows whether it holds a token at all.
         std::size_t start = 0, end = 0;
         if (!findToken(s.line, true, start, end) || start == 0) continue;

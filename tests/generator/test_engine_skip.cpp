@@ -142,6 +142,76 @@ TEST(SkipErrors, ShowTheScannedLine) {
     }
 }
 
+// Lines in which the scanners find nothing are taken from memory at once: the scan must leave the
+// reader (blocks, marks, progress), the depths and any error exactly where reading the lines one by
+// one leaves them.
+TEST(SkipScan, QuietLinesTakenAtOnceAgreeWithReadingLineByLine) {
+    const std::string longLine(255, 'x'), tooLong(256, 'y'), filler(60, 'f');
+    std::vector<std::string> many;  // more than a block of quiet lines before the closer
+    for (int i = 0; i < 120; ++i) many.push_back(filler + " {{FLD}} " + std::to_string(i));
+    many.push_back("<<ENDIF>> after");
+    struct Case {
+        const char* name;
+        std::string text;
+        bool branch;
+    } cases[] = {
+        {"plain lines", crlfLines({"", "  string {{FLDNAME}}", "a < b > c * d", "<<ENDIF>>", "next"}), true},
+        {"more than a block", crlfLines(many), true},
+        {"line of 255 and of 256", crlfLines({longLine, tooLong, "<<ENDIF>>x", "next"}), true},
+        {"no closer after a line of 256", crlfLines({longLine, tooLong}), true},
+        {"lone CR and LF", "a\rb\r\nc\nd\r\n\r\r\n<<ENDIF>>\r\nnext\r\n", true},
+        {"comment ends", crlfLines({"<<*", "text", "*> not yet", "end *>>", "x", "<<ENDIF>>"}), true},
+        {"no closer", crlfLines({"one", "two"}), true},
+        {"no closer, last line open", crlfLines({"one"}) + "two", true},
+        {"loop body", crlfLines({"body {{X}}", "<<IF A>>", "in", "<<ENDIF>>", "more", "<<ENDFOR>> rest", "n"}), false},
+    };
+    struct Seen {
+        int code;
+        std::string messages, next1, next2;
+        std::int64_t offset, blockOffset;
+        std::uint32_t block, markBlock, markPosition;
+        std::uint16_t progress;
+        int ifDepth;
+        bool operator==(const Seen&) const = default;
+    };
+    for (const Case& c : cases) {
+        Seen seen[2];
+        for (int way = 0; way < 2; ++way) {
+            EngineRun e;
+            e.run->reader.lookAhead = way == 0;
+            e.openTemplate(c.text);
+            e.run->depths.ifDepth = 1;
+            if (!c.branch) {
+                LoopRecord loop;
+                loop.kind = 'F';
+                loop.ifDepthAtStart = 1;
+                pushLoop(*e.run, loop);
+            }
+            Seen& s = seen[way];
+            s.code = e.stopCode([&] {
+                if (c.branch)
+                    skipBranch(*e.run, "<<IF X>>");
+                else
+                    leaveLoop(*e.run, true, false);
+            });
+            s.messages = e.messages();
+            // (Each run has its own directory, which the messages name.)
+            for (std::size_t at; (at = s.messages.find(e.dir.string())) != std::string::npos;)
+                s.messages.erase(at, e.dir.string().size());
+            const TemplateReader& r = e.run->reader;
+            s.offset = r.offset, s.blockOffset = r.blockOffset, s.block = r.block;
+            s.markBlock = r.lineStart.block, s.markPosition = r.lineStart.position;
+            s.progress = r.progressValue;
+            s.ifDepth = e.run->depths.ifDepth;
+            s.next1 = e.nextLine();
+            s.next2 = e.nextLine();
+        }
+        EXPECT_EQ(seen[0].messages, seen[1].messages) << c.name;
+        EXPECT_EQ(seen[0].next1, seen[1].next1) << c.name;
+        EXPECT_TRUE(seen[0] == seen[1]) << c.name;
+    }
+}
+
 TEST(ForEachStack, SixteenLoopsFitAndTheEmptyStackReportsItsLineOnly) {
     EngineRun e;
     LoopRecord r;

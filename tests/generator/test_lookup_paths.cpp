@@ -202,8 +202,8 @@ TEST(LookupPaths, LineIsRebuiltAroundEachToken) {
     EXPECT_EQ(*q, "val");
 }
 
-// The short way for user macros gives what dispatching the token gives, and is taken for the
-// plain names it is there for.
+// The short way gives what dispatching the token gives (value and line flags), and is taken for
+// the plain names it is there for: user string macros and built-in macros written without blanks.
 TEST(LookupPaths, PlainMacroValueAgreesWithDispatch) {
     struct Case {
         const char* token;
@@ -214,30 +214,37 @@ TEST(LookupPaths, PlainMacroValueAgreesWithDispatch) {
         {"{{ABCDEFGHIJKLMNO}}", false, true},
         {"{{ABCDEFGHIJKLMNOP}}", false, false},  // cut to 15 by the long way only
         {"{{ NAME }}", false, false},   {"{{NAME\t}}", false, false},  {"{{I}}", true, false},
-        {"{{SCRNAME}}", false, false},  {"{{DELIMITERX}}", false, false}, {"{{SCRTEXT1}}", false, false},
+        {"{{SCRNAME}}", false, true},   {"{{scrTotal}}", false, true}, {"{{NULL}}", false, true},
+        {"{{ SCRNAME }}", false, false}, {"{{SCRNAME}}", true, false},
+        {"{{DELIMITERX}}", false, false}, {"{{SCRTEXT1}}", false, false},
         {"{{DELIMITER}}", false, false}, {"{{FLAG}}", false, false},    {"{{UNKNOWN}}", false, false},
-        {"{{}}", false, false},         {"<<NAME>>", false, false},     {"{{TRUE?}}", false, false},
+        {"{{}}", false, false},         {"<<NAME>>", false, false},     {"{{TRUE?}}", false, true},
+        {"<<NOFEED>>", false, false},
     };
-    for (const Case& c : cases) {
-        EngineRun e;
+    auto prepared = [](EngineRun& e, bool inComment) {
         setStringMacro(*e.run, "I", "1");
         setStringMacro(*e.run, "NAME", "Widget");
         setStringMacro(*e.run, "ABCDEFGHIJKLMNO", "long");
         setStringMacro(*e.run, "DELIMITERX", "dx");
         setStringMacro(*e.run, "SCRTEXT1", "st");
         setBooleanMacro(*e.run, "FLAG", true);
-        e.run->out.inComment = c.inComment;
-        const std::string* quick = plainMacroValue(*e.run, c.token);
+        e.run->out.inComment = inComment;
+    };
+    for (const Case& c : cases) {
+        EngineRun quickRun, slowRun;
+        prepared(quickRun, c.inComment);
+        prepared(slowRun, c.inComment);
+        const std::string* quick = plainMacroValue(*quickRun.run, c.token);
         EXPECT_EQ(quick != nullptr, c.shortWay) << c.token;
         std::string token = c.token, rest = " after";
         TokenPlace place{token, rest, 8, 0};
-        ASSERT_EQ(e.stopCode([&] { dispatchToken(*e.run, place); }), -1) << c.token;
+        ASSERT_EQ(slowRun.stopCode([&] { dispatchToken(*slowRun.run, place); }), -1) << c.token;
         if (!quick) continue;
         EXPECT_EQ(token, *quick) << c.token;
         EXPECT_EQ(rest, " after") << c.token;
-        EXPECT_FALSE(e.run->out.directiveFlag) << c.token;
-        EXPECT_FALSE(e.run->out.lineEndFlag) << c.token;
-        EXPECT_FALSE(e.run->warningWritten) << c.token;
+        EXPECT_EQ(quickRun.run->out.directiveFlag, slowRun.run->out.directiveFlag) << c.token;
+        EXPECT_EQ(quickRun.run->out.lineEndFlag, slowRun.run->out.lineEndFlag) << c.token;
+        EXPECT_EQ(quickRun.run->warningWritten, slowRun.run->warningWritten) << c.token;
     }
 }
 

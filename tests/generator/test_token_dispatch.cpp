@@ -10,6 +10,7 @@
 #include "generator/core/builtin_macros.h"
 #include "generator/core/directives.h"
 #include "generator/core/gen_run.h"
+#include "generator/flow/string_primitives.h"
 #include "generator/flow/user_macros.h"
 #include "test_builtins_fixture.h"
 
@@ -129,7 +130,11 @@ TEST_F(TokenDispatch, RememberedAnswersSurviveSharedPlaces) {
             }
             ASSERT_EQ(quick.directiveFlag, slow.directiveFlag) << t << " round " << round;
             const std::string* value = plainMacroValue(run, t);
-            ASSERT_EQ(value != nullptr, inner == "PLAIN" || (inner == "NEW" && round >= 20)) << t << " round " << round;
+            // The short way answers every name here once it stands for something.
+            ASSERT_EQ(value != nullptr, known) << t << " round " << round;
+            if (value) {
+                ASSERT_EQ(*value, quick.token) << t << " round " << round;
+            }
         }
     }
     EXPECT_EQ(dispatch("{{LENGTH}}").token, "9");
@@ -166,6 +171,22 @@ TEST_F(TokenDispatch, FixedTokenDirectivesActAsWithBlanks) {
 
 // The keyword look-up against a scan of the directive words, on the words and on near misses:
 // a word is found exactly when it is one of them.
+// The directive word split by its own table splits as splitWord does: every byte, in front of a
+// word, inside one and after one.
+TEST(KeywordLookUp, DirectiveWordsSplitAsSplitWordSplits) {
+    for (int c = 0; c < 256; ++c) {
+        const std::string b(1, static_cast<char>(c));
+        for (const std::string& text : {b, b + "ADD", "UNTIL" + b + "J=5", "FOR" + b, "I" + b + b}) {
+            std::string_view word, rest, expectedWord, expectedRest;
+            splitDirectiveWord(text, word, rest);
+            splitWord(text, expectedWord, expectedRest);
+            ASSERT_EQ(word, expectedWord) << "byte " << c;
+            ASSERT_EQ(rest.data(), expectedRest.data()) << "byte " << c;
+            ASSERT_EQ(rest, expectedRest) << "byte " << c;
+        }
+    }
+}
+
 TEST(KeywordLookUp, AgreesWithAScanOnNearMisses) {
     auto isKeyword = [](std::string_view w) {
         for (int n = 1; n <= kKeywordCount; ++n)
