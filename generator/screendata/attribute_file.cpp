@@ -1,10 +1,9 @@
 #include "generator/screendata/attribute_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ctime>
-
-#include <sys/stat.h>
 
 #include "platform/text.h"
 
@@ -21,6 +20,7 @@ void resetTextLines(TextLines& t) {
     t.pos = t.len = 0;
     t.ended = false;
     t.error = 0;
+    t.sizeLeft = 0;
 }
 
 }  // namespace
@@ -70,8 +70,10 @@ bool fill(TextLines& t) {
     } else {
         t.data = t.buf;
         std::size_t got = 0;
-        t.error = dosRead(t.handle, t.buf, sizeof t.buf, got);
+        const std::size_t ask = t.sizeLeft > 0 && t.sizeLeft < sizeof t.buf ? t.sizeLeft : sizeof t.buf;
+        t.error = dosRead(t.handle, t.buf, ask, got);
         t.len = t.error == 0 ? got : 0;
+        t.sizeLeft = t.sizeLeft > got ? t.sizeLeft - got : 0;
     }
     if (const void* z = t.len ? std::memchr(t.data, kCtrlZ, t.len) : nullptr) {
         t.len = std::size_t(static_cast<const char*>(z) - t.data);
@@ -118,7 +120,8 @@ inline bool readLineView(TextLines& t, std::string& spill, std::size_t max, std:
         const char* p = from;
         while (p < end && *p != '\r') ++p;
         if (end - p >= 2 && p[1] == '\n') {
-            line = cutView(std::string_view(from, std::size_t(p - from)), max);
+            line = std::string_view(from, std::size_t(p - from));
+            if (line.size() > max) line = cutView(line, max);
             t.pos = std::size_t(p + 2 - t.data);
             return true;
         }
@@ -247,9 +250,9 @@ template <class Record, class StoreText>
 AtrReadStatus readFieldLines(TextLines& t, std::size_t boundMax, Record& f, int& linesRead, StoreText&& store) {
     std::string s;
     linesRead = 0;
-    auto number = [&](std::uint8_t& v) { return readNumber(t, s, v) && ++linesRead; };
-    auto text = [&](AtrText which, std::size_t max) { return store(which, max) && ++linesRead; };
-    auto mark = [&](char& v) {
+    auto number = [&](std::uint8_t& v) __attribute__((always_inline)) { return readNumber(t, s, v) && ++linesRead; };
+    auto text = [&](AtrText which, std::size_t max) __attribute__((always_inline)) { return store(which, max) && ++linesRead; };
+    auto mark = [&](char& v) __attribute__((always_inline)) {
         v = readMark(t, s);
         return t.error == 0 && ++linesRead;
     };
@@ -293,12 +296,111 @@ AtrReadStatus readAttributeField(TextLines& t, AtrForm form, AttributeField& f, 
     });
 }
 
-SectionTexts sectionTexts(const ParsedAttributeFile& file, const AttributeSection& s) {
-    SectionTexts r;
-    const char* at = file.texts.data() + s.textStart;
-    for (std::size_t k = 0; k < kAtrTexts; at += s.textLength[k], ++k) r.text[k] = std::string_view(at, s.textLength[k]);
-    return r;
+namespace {
+
+// The texts of the sections while they are read: the pool grows in steps that hold a whole
+// section, so that a text goes in without a check of its own.
+struct TextPool {
+    std::string& texts;
+    std::size_t used = 0;
+    static constexpr std::size_t kSectionRoom = kAtrTexts * 80;  // no text is longer than 80
+    void makeRoomForSection() {
+        if (texts.size() - used < kSectionRoom) texts.resize(std::max(2 * texts.size(), used + kSectionRoom));
+    }
+    [[gnu::always_inline]] void add(std::string_view text) {
+        if (!text.empty()) std::memcpy(texts.data() + used, text.data(), text.size());
+        used += text.size();
+    }
+    void finish() {
+        texts.resize(used);
+        // A kept reading holds only what it read, not the room its growth made.
+        texts.shrink_to_fit();
+    }
+};
+
+// The usual section: all its lines whole in the buffer, each number one to three digits. Reads
+// it as readFieldLines does, straight from the buffer; false (nothing taken, the fresh section
+// left as it was) for anything else, which the line readers then take line by line.
+bool readSectionInBuffer(TextLines& t, TextPool& pool, AttributeSection& s) {
+    const char* q = t.data + t.pos;
+    const char* const end = t.data + t.len;
+    std::string_view line;
+    auto next = [&]() __attribute__((always_inline)) {
+        const char* p = q;
+        while (p < end && *p != '\r') ++p;
+        if (end - p < 2 || p[1] != '\n') return false;
+        line = std::string_view(q, std::size_t(p - q));
+        q = p + 2;
+        return true;
+    };
+    auto number = [&](std::uint8_t& v) __attribute__((always_inline)) {
+        if (!next() || line.empty() || line.size() > 3) return false;
+        unsigned n = 0;
+        for (char c : line) {
+            if (unsigned(c - '0') >= 10) return false;
+            n = n * 10 + unsigned(c - '0');
+        }
+        if (n > 255) return false;
+        v = std::uint8_t(n);
+        return true;
+    };
+    auto mark = [&](char& v) __attribute__((always_inline)) {
+        if (!next()) return false;
+        v = line.empty() ? '\r' : line[0];
+        return true;
+    };
+    const std::size_t textsBefore = pool.used;
+    auto text = [&](AtrText which, std::size_t max) __attribute__((always_inline)) {
+        if (!next()) return false;
+        if (line.size() > max) line = cutView(line, max);
+        pool.add(line);
+        s.textLength[std::size_t(which)] = std::uint8_t(line.size());
+        return true;
+    };
+    using enum AtrText;
+    bool ok = number(s.row) && number(s.column) && number(s.length) && text(Name, kFieldNameMax) &&
+              mark(s.displayOnly) && mark(s.type) && number(s.decimals) && text(Picture, 80) &&
+              text(Initial, 80) && number(s.colours) && mark(s.required) && text(AssocHelp, 10) &&
+              text(DbfName, 8) && text(PictureFunction, 4) && number(s.validation);
+    int lines = 15 + 4;  // the fixed lines, then formula and user texts
+    if (ok && s.validation == 2) {
+        ok = text(LowBound, 25) && text(HighBound, 25);
+        lines += 2;
+    } else if (ok && (s.validation == 3 || s.validation == 4)) {
+        ok = text(ListOrFile, 10);
+        lines += 1;
+    }
+    ok = ok && text(Formula, 80) && text(User1, 10) && text(User2, 10) && text(User3, 10);
+    if (!ok) {
+        pool.used = textsBefore;
+        const std::uint32_t start = s.textStart;
+        s = AttributeSection{};
+        s.textStart = start;
+        return false;
+    }
+    s.linesRead = std::uint8_t(lines);
+    s.status = AtrReadStatus::Ok;
+    t.pos = std::size_t(q - t.data);
+    return true;
 }
+
+// The marker after a section, most often the next line.
+AtrMarker markerAfterSection(TextLines& t) {
+    const char* from = t.data + t.pos;
+    const char* end = t.data + t.len;
+    const char* p = from;
+    while (p < end && *p != '\r') ++p;
+    if (end - p >= 2 && p[1] == '\n') {
+        const std::string_view line(from, std::size_t(p - from));
+        if (line == "<<FIELD>>" || line == "<<END>>") {
+            t.pos = std::size_t(p + 2 - t.data);
+            return line == "<<END>>" ? AtrMarker::End : AtrMarker::Field;
+        }
+    }
+    return skipToFieldSection(t, AtrForm::Loader);
+}
+
+}  // namespace
 
 void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) {
     out.sections.clear();
@@ -324,14 +426,20 @@ void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) {
     const std::size_t limit = std::max<std::size_t>(h.declaredCount, kLoaderFields);
     out.sections.reserve(std::min<std::size_t>(h.declaredCount, limit));
     AtrMarker marker = out.first = skipToFieldSection(t, AtrForm::Loader);
+    TextPool pool{out.texts};
     while (marker == AtrMarker::Field && out.sections.size() < limit) {
         AttributeSection& s = out.sections.emplace_back();
-        s.textStart = std::uint32_t(out.texts.size());
+        pool.makeRoomForSection();
+        s.textStart = std::uint32_t(pool.used);
+        if (t.pos < t.len && readSectionInBuffer(t, pool, s)) {
+            marker = s.after = markerAfterSection(t);
+            continue;
+        }
         int linesRead = 0;
-        s.status = readFieldLines(t, 25, s, linesRead, [&](AtrText which, std::size_t max) {
+        s.status = readFieldLines(t, 25, s, linesRead, [&](AtrText which, std::size_t max) __attribute__((always_inline)) {
             std::string_view line;
             readLineView(t, scratch, max, line);
-            if (!line.empty()) out.texts.append(line);
+            pool.add(line);
             s.textLength[std::size_t(which)] = std::uint8_t(line.size());
             return t.error == 0;
         });
@@ -339,21 +447,20 @@ void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) {
         if (s.status != AtrReadStatus::Ok) break;
         marker = s.after = skipToFieldSection(t, AtrForm::Loader);
     }
-    // A kept reading holds only what it read, not the room its growth made.
-    out.texts.shrink_to_fit();
+    pool.finish();
 }
 
 namespace {
 
 std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-bool identityOf(const struct stat& st, FileIdentity& id) {
-    if (!S_ISREG(st.st_mode)) return false;
-    id.device = std::uint64_t(st.st_dev);
-    id.inode = std::uint64_t(st.st_ino);
-    id.size = std::int64_t(st.st_size);
-    id.modified = nanoseconds(st.st_mtim);
-    id.changed = nanoseconds(st.st_ctim);
+bool identityOf(const DosFileStat& st, FileIdentity& id) {
+    if (!st.regular) return false;
+    id.device = st.device;
+    id.inode = st.inode;
+    id.size = st.size;
+    id.modified = st.modified;
+    id.changed = st.changed;
     return true;
 }
 
@@ -379,16 +486,20 @@ const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_
     }
     // A kept reading is checked against the file's identity without opening it.
     FileIdentity id;
-    struct stat st {};
-    if (std::string host; slot && hostPath(path, host) == 0 && !host.empty() && ::stat(host.c_str(), &st) == 0 &&
-                          identityOf(st, id) && slot->identity == id) {
+    DosFileStat st;
+    if (slot && dosFileStat(path, st) == 0 && identityOf(st, id) && slot->identity == id) {
         openError = 0;
         return &slot->parsed;
     }
     TextLines t;
-    openError = openTextLines(t, path);
-    if (openError != 0) return nullptr;
-    const bool known = ::fstat(t.handle, &st) == 0 && identityOf(st, id);
+    resetTextLines(t);
+    openError = dosOpenReadStat(path, t.handle, st);
+    if (openError != 0) {
+        t.handle = kNoHandle;
+        return nullptr;
+    }
+    const bool known = identityOf(st, id);
+    if (known && st.size > 0) t.sizeLeft = std::size_t(st.size);
     ParsedAttributeFile* into = &cache.uncached;
     if (known && settledBefore(id)) {
         if (!slot) slot = unused;
@@ -422,10 +533,15 @@ bool isVariableType(char type) {
 
 namespace {
 
-bool isNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           (c != 0 && std::strchr("!$&*.?@_", c) != nullptr);
-}
+// Letters, digits and "!$&*.?@_", by character code.
+constexpr auto kNameChars = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            std::string_view("!$&*.?@_").find(char(c)) != std::string_view::npos;
+    return t;
+}();
+bool isNameChar(char c) { return kNameChars[static_cast<unsigned char>(c)]; }
 bool isSubscriptOpen(char c) { return c == '(' || c == '<' || c == '['; }
 bool isSubscriptClose(char c) { return c == ')' || c == '>' || c == ']'; }
 

@@ -29,6 +29,9 @@ struct TextLines {
     std::size_t pos = 0, len = 0;
     bool ended = false;  // Ctrl-Z, end of file or a read error met
     int error = 0;       // DOS error of a failed read
+    // What the file is known to hold from the next read on (0: not known). A read of just that
+    // much needs no further call to find that the file ends there.
+    std::size_t sizeLeft = 0;
 };
 void textLinesOf(TextLines& t, std::string_view text);
 // Opens the file for reading (0 or the DOS error of the open).
@@ -137,7 +140,13 @@ struct SectionTexts {
     std::string_view text[kAtrTexts];
     std::string_view operator[](AtrText which) const { return text[std::size_t(which)]; }
 };
-SectionTexts sectionTexts(const ParsedAttributeFile& file, const AttributeSection& s);
+inline SectionTexts sectionTexts(const ParsedAttributeFile& file, const AttributeSection& s) {
+    SectionTexts r;
+    const char* at = file.texts.data() + s.textStart;
+#pragma GCC unroll 13
+    for (std::size_t k = 0; k < kAtrTexts; at += s.textLength[k], ++k) r.text[k] = std::string_view(at, s.textLength[k]);
+    return r;
+}
 void parseAttributeFile(TextLines& t, ParsedAttributeFile& out);
 
 // The attribute files read in this run, each with what identified it on disk when it was read

@@ -83,6 +83,7 @@ void decodeFieldRecord(const std::uint8_t* rec, FieldRecord& f) {
     f.chainLink = get16(rec + 115);
     f.baseLength = rec[119];
     f.dbfNumber = get16(rec + 120);
+    f.keptFrom = -1;
 }
 
 namespace {
@@ -110,9 +111,13 @@ void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec) {
     k.typeLength = std::min<std::uint8_t>(rec[1], 15);
     k.nameLength = std::min<std::uint8_t>(rec[17], 16);
     k.initialLength = std::min<std::uint8_t>(rec[34], 80);
-    c.texts.append(reinterpret_cast<const char*>(rec + 2), k.typeLength);
-    c.texts.append(reinterpret_cast<const char*>(rec + 18), k.nameLength);
-    c.texts.append(reinterpret_cast<const char*>(rec + 35), k.initialLength);
+    // The three texts side by side, then into the pool in one step: each is copied at the whole
+    // size of its field (fixed sizes need no call), and the next one goes where it ends.
+    char joined[16 + 16 + 80];
+    std::memcpy(joined, rec + 2, 15);
+    std::memcpy(joined + k.typeLength, rec + 18, 16);
+    std::memcpy(joined + k.typeLength + k.nameLength, rec + 35, 80);
+    c.texts.append(joined, std::size_t(k.typeLength) + k.nameLength + k.initialLength);
 }
 
 void takeKeptRecord(const CompiledScreenFile& c, std::size_t p, FieldRecord& f) {
@@ -125,6 +130,8 @@ void takeKeptRecord(const CompiledScreenFile& c, std::size_t p, FieldRecord& f) 
     f.chainLink = k.chainLink;
     f.baseLength = k.baseLength;
     f.dbfNumber = k.dbfNumber;
+    f.keptFrom = long(p);
+    f.keptReading = c.reading;
 }
 
 std::string chainKey(std::uint16_t dbfNumber, std::string_view name, std::size_t baseLength) {

@@ -49,6 +49,11 @@ struct FieldRecord {
     std::uint16_t chainLink = 0;
     std::uint8_t baseLength = 0;
     std::uint16_t dbfNumber = 0;
+    // The kept record it was taken from, in which reading of the file (keptFrom -1: none), so
+    // that asking again for the record already current copies nothing. A whole record assigned
+    // back brings its own origin with it.
+    long keptFrom = -1;
+    std::uint32_t keptReading = 0;
 };
 
 // Record bytes. Encoding writes unused bytes as 0; decoding takes length bytes no larger than
@@ -97,6 +102,7 @@ struct CompiledScreenFile {
     CompiledHeader header;
     std::vector<KeptRecord> records;  // records 0 to n + the declared counts, as far as the file holds them
     std::string texts;
+    std::uint32_t reading = 1;  // counts the times the kept records were replaced or dropped
 };
 // Appends record bytes to the kept records.
 void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec);

@@ -53,7 +53,8 @@ std::int16_t newFieldNode(FieldTable& t, int row, int column) {
     n.user2.clear();
     n.user3.clear();
     n.validation = 1;
-    n.listOrFile.assign(10, ' ');
+    // Ten blanks, as a node taken back from the last screen mostly holds already.
+    if (n.listOrFile.size() != 10 || std::memcmp(n.listOrFile.data(), "          ", 10) != 0) n.listOrFile.assign(10, ' ');
     n.lowBound.clear();
     n.highBound.clear();
     return i;

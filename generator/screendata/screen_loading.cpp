@@ -27,7 +27,7 @@ void loadFromScreenFile(ScreenData& sd, const std::string& path) {
 }
 
 // A node's text from the file; most texts are empty, as the new node's are already.
-void take(std::string& to, std::string_view text) {
+[[gnu::always_inline]] inline void take(std::string& to, std::string_view text) {
     if (!text.empty() || !to.empty()) to.assign(text);
 }
 
@@ -159,6 +159,10 @@ CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir) {
         e.fieldCount = r.fieldCount;
     }
     reloadCompiledScreens(sd);
+    ScreenTable& t = sd.table;
+    for (int s = 1; s <= kScreenSlots; ++s)
+        t.recordsBefore[std::size_t(s)] = std::uint16_t(t.recordsBefore[std::size_t(s - 1)] + t.entry[std::size_t(s)].fieldCount);
+    t.recordsReading = c.reading;
     return CompiledOpen::Ok;
 }
 
@@ -166,6 +170,7 @@ void reloadCompiledScreens(ScreenData& sd) {
     CompiledScreenFile& c = sd.compiled;
     c.records.clear();
     c.texts.clear();
+    ++c.reading;
     if (c.handle == kNoHandle) return;
     const std::size_t want = std::size_t(fieldRecordNumber(sd, std::min(sd.table.count, kScreenSlots) + 1, 0) + 1);
     c.records.reserve(want);
@@ -189,11 +194,13 @@ void closeCompiledScreens(ScreenData& sd) {
     sd.compiled.handle = kNoHandle;
     sd.compiled.records.clear();
     sd.compiled.texts.clear();
+    ++sd.compiled.reading;
 }
 
 long fieldRecordNumber(const ScreenData& sd, int screen, int field) {
     long p = sd.table.count;
     const int before = std::min(screen - 1, kScreenSlots);
+    if (sd.table.recordsReading == sd.compiled.reading) return p + (before > 0 ? sd.table.recordsBefore[std::size_t(before)] : 0) + field;
 #pragma GCC unroll 4
     for (int s = 1; s <= before; ++s) p += sd.table.entry[std::size_t(s)].fieldCount;
     return p + field;
@@ -201,6 +208,8 @@ long fieldRecordNumber(const ScreenData& sd, int screen, int field) {
 
 bool readFieldRecord(ScreenData& sd, long p) {
     if (p < 0 || std::size_t(p) >= sd.compiled.records.size()) return false;
+    // A field's record is asked for by nearly every macro of a field loop: once taken, it stays.
+    if (sd.record.keptFrom == p && sd.record.keptReading == sd.compiled.reading) return true;
     takeKeptRecord(sd.compiled, std::size_t(p), sd.record);
     return true;
 }

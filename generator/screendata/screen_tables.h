@@ -26,11 +26,16 @@ constexpr std::size_t kScreenNameMax = 15;
 struct ScreenEntry {
     std::string name;                        // at most 15, as the interface file gave it
     std::uint8_t flags[kSummaryFlags] = {};  // summary flags from the compiled screen file
-    std::uint8_t fieldCount = 0;             // declared field count from the compiled screen file
+    std::uint8_t fieldCount = 0;             // declared field count, set by openCompiledScreens only
 };
 struct ScreenTable {
     int count = 0;                                    // 0 to 36
     std::array<ScreenEntry, kScreenSlots + 1> entry;  // entry[1..count]; entry[0] unused
+    // recordsBefore[s]: the declared counts of screens 1 to s summed, as openCompiledScreens left
+    // them; good while the compiled file's reading is recordsReading (record numbers are asked for
+    // by nearly every macro of a field loop).
+    std::array<std::uint16_t, kScreenSlots + 1> recordsBefore{};
+    std::uint32_t recordsReading = 0;
 };
 
 // --- field table ---

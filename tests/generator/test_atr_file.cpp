@@ -167,6 +167,19 @@ TEST(AtrFieldSections, ReadTheSameWhereverTheBufferEnds) {
         parseAttributeFile(t, p);
         closeTextLines(t);
         ASSERT_EQ(p.headerStatus, AtrReadStatus::Ok) << shift;
+        // The run's reader asks for what the file holds in other steps: the same reading.
+        AttributeCache cache;
+        int openError = -1;
+        const ParsedAttributeFile* again = readAttributeFile(cache, d.dir() + "A.ATR", openError);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->texts, p.texts) << shift;
+        ASSERT_EQ(again->sections.size(), p.sections.size()) << shift;
+        for (std::size_t i = 0; i < p.sections.size(); ++i) {
+            const AttributeSection &a = again->sections[i], &b = p.sections[i];
+            EXPECT_EQ(std::vector<int>({a.row, a.column, a.length, a.validation, a.linesRead, int(a.status), int(a.after)}),
+                      std::vector<int>({b.row, b.column, b.length, b.validation, b.linesRead, int(b.status), int(b.after)}))
+                << shift << " " << i;
+        }
         EXPECT_EQ(p.header.values[8], 8);
         ASSERT_EQ(p.sections.size(), std::size_t(kFields)) << shift;
         for (int i = 0; i < kFields; ++i) {
@@ -186,6 +199,63 @@ TEST(AtrFieldSections, ReadTheSameWhereverTheBufferEnds) {
             EXPECT_EQ(texts[AtrText::HighBound], f.kind == 2 ? f.high.substr(0, 25) : "");
             EXPECT_EQ(texts[AtrText::ListOrFile], f.kind >= 3 ? f.listOrFile : "");
             EXPECT_EQ(texts[AtrText::User3], f.u3);
+        }
+    }
+}
+
+// The kept reading of a section against the line-by-line reader of the loader form, for
+// sections of every shape: texts past their lengths, empty marks, numbers in other forms or out
+// of range, a CR inside a line, a section cut short by the end of the text.
+TEST(AtrFieldSections, TheKeptReadingMatchesTheLineReader) {
+    const std::string l100(100, 'x');
+    const std::vector<std::vector<std::string>> cases = {
+        {"3", "7", "10", "NAME", "N", "S", "0", "XXXX", "", "7", "Y", "", "", "", "1", "", "", "", ""},
+        {"24", "80", "255", l100, "", "", "2", l100, l100, "255", "", l100, l100, l100, "2", l100, l100, l100, l100, l100, l100},
+        {"1", "1", "5", "F", "Yes", "Date", "0", "pic", "ini", "31", "Req", "h", "d", "pf", "3", "LIST", "f", "1", "2", "3"},
+        {"1", "1", "5", "F", "N", "S", "0", "", "", "7", "N", "", "", "", "4", l100, "", "", "", ""},
+        {" 2", "007", "0005", "F", "N", "S", "0", "", "", "7", "N", "", "", "", "1", "", "", "", ""},
+        {"1", "1", "256", "F", "N", "S", "0", "", "", "7", "N", "", "", "", "1", "", "", "", ""},
+        {"1", "1", "5", "F", "N", "S", "x", "", "", "7", "N", "", "", "", "1", "", "", "", ""},
+        {"1", "1", "", "F", "N", "S", "0", "", "", "7", "N", "", "", "", "1", "", "", "", ""},
+        {"1", "1", "5", "A\rB", "N", "S", "0", "p\rq", "", "7", "N", "", "", "", "1", "", "", "", ""},
+        {"1", "1", "5", "F", "N", "S", "0", "", "", "7", "N", "", "", "", "2", "lo"},
+        {"1", "1", "5", "F", "N", "S", "0"},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        std::string lines = testing::crlf(cases[c]);
+        // Cut short: the last line has no CR LF.
+        if (c + 1 == cases.size()) lines.resize(lines.size() - 2);
+        const std::string head = testing::crlf({"<<VN01.00>>", "1", "2", "3", "4", "5", "6", "7", "8", "2", "<<FIELD>>"});
+        const std::string text = head + lines + (c + 1 == cases.size() ? "" : "<<FIELD>>\r\n");
+        TextLines t;
+        textLinesOf(t, text);
+        ParsedAttributeFile p;
+        parseAttributeFile(t, p);
+        ASSERT_GE(p.sections.size(), 1u);
+        const AttributeSection& got = p.sections[0];
+        const SectionTexts texts = sectionTexts(p, got);
+
+        TextLines lt;
+        textLinesOf(lt, std::string_view(text).substr(head.size()));
+        AttributeField want;
+        int linesRead = 0;
+        const AtrReadStatus status = readAttributeField(lt, AtrForm::Loader, want, linesRead);
+        EXPECT_EQ(got.status, status);
+        EXPECT_EQ(got.linesRead, linesRead);
+        EXPECT_EQ(std::vector<int>({got.row, got.column, got.length, got.decimals, got.colours, got.validation}),
+                  std::vector<int>({want.row, want.column, want.length, want.decimals, want.colours, want.validation}));
+        EXPECT_EQ(std::string({got.displayOnly, got.type, got.required}),
+                  std::string({want.displayOnly, want.type, want.required}));
+        using enum AtrText;
+        const std::vector<std::pair<AtrText, const std::string*>> pairs = {
+            {Name, &want.name}, {Picture, &want.picture}, {Initial, &want.initial}, {AssocHelp, &want.assocHelp},
+            {DbfName, &want.dbfName}, {PictureFunction, &want.pictureFunction}, {LowBound, &want.lowBound},
+            {HighBound, &want.highBound}, {ListOrFile, &want.listOrFile}, {Formula, &want.formula},
+            {User1, &want.user1}, {User2, &want.user2}, {User3, &want.user3}};
+        for (const auto& [which, value] : pairs) EXPECT_EQ(texts[which], *value) << int(which);
+        if (status == AtrReadStatus::Ok) {
+            EXPECT_EQ(got.after, skipToFieldSection(lt, AtrForm::Loader));
         }
     }
 }

@@ -365,7 +365,29 @@ TEST(CompiledScreenReader, ReadsHeaderScreensAndFieldRecordsByPosition) {
     reloadCompiledScreens(sd);
     ASSERT_TRUE(readFieldRecord(sd, 6));
     EXPECT_EQ(sd.record.name, "Z9");
+    // Also when the record rewritten is the current one.
+    file.replace(6 * kRecordSize + 17, 3, "\x02Y8");
+    d.write("qdp$$$$$.tmp", file);
+    reloadCompiledScreens(sd);
+    ASSERT_TRUE(readFieldRecord(sd, 6));
+    EXPECT_EQ(sd.record.name, "Y8");
+    // A record put back (as a question over the screen's names does) is known for what it is.
+    const FieldRecord saved = sd.record;
+    ASSERT_TRUE(readFieldRecord(sd, 7));
+    sd.record = saved;
+    ASSERT_TRUE(readFieldRecord(sd, 7));
+    EXPECT_EQ(sd.record.name, "B2");
+    sd.record = saved;
+    ASSERT_TRUE(readFieldRecord(sd, 6));
+    EXPECT_EQ(sd.record.name, "Y8");
     closeCompiledScreens(sd);
+
+    // A damaged file opened later still places the records by the counts it gave.
+    std::string damaged(kRecordSize * 2 + 30, '\0');
+    damaged[kRecordSize + 26] = 9;
+    d.write("qdp$$$$$.tmp", damaged);
+    ASSERT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Damaged);
+    EXPECT_EQ(fieldRecordNumber(sd, 2, 1), 2 + 9 + 1);
 }
 
 TEST(CompiledScreenReader, DamagedAndForeignFiles) {
