@@ -257,9 +257,17 @@ void syncNowAndThen(GenRun& run, unsigned lines = 1) {
     const unsigned before = g.linesSinceClock;
     g.linesSinceClock += lines;
     if ((before >> 5) == (g.linesSinceClock >> 5)) return;
-    if (!g.templatePane.dirty && !g.outputPane.dirty) return;
+    const bool panes = g.templatePane.dirty || g.outputPane.dirty;
+    if (!panes && !run.reader.barDue) return;
     std::int64_t now = nowMillis();
-    if (now - g.lastSync >= 33) syncGenerationScreen(run);
+    if (now - g.lastSync < 33) return;
+    if (panes) {
+        syncGenerationScreen(run);
+    } else {
+        // With the display off only the progress bar moves.
+        showProgressBar(run.reader);
+        g.lastSync = now;
+    }
 }
 
 void enterTemplateWindow(GenRun& run) { run.screen.inOutputWindow = false; }
@@ -378,8 +386,8 @@ void pollRunKeys(GenRun& run) {
 void showTemplateLine(GenRun& run, std::string_view line) {
     enterTemplateWindow(run);
     if (run.singleStep) waitForStep(run);
-    if (run.displayOff) return;
-    paneWriteLine(run, run.screen.templatePane, line.substr(0, std::min(line.size(), kTemplateShown)));
+    if (!run.displayOff)
+        paneWriteLine(run, run.screen.templatePane, line.substr(0, std::min(line.size(), kTemplateShown)));
     syncNowAndThen(run);
 }
 
@@ -390,6 +398,8 @@ void showPlainLines(GenRun& run, std::string_view lines, std::size_t count) {
         paneWritePlainLines(run, run.screen.templatePane, lines, count, kTemplateShown);
         syncNowAndThen(run, static_cast<unsigned>(count));
         paneWritePlainLines(run, run.screen.outputPane, lines, count, std::string_view::npos);
+    } else {
+        syncNowAndThen(run, static_cast<unsigned>(count));
     }
     selectOutputWindow(run);
 }
@@ -412,6 +422,7 @@ void showOutputText(GenRun& run, std::string_view text, bool lineEnd) {
 
 void syncGenerationScreen(GenRun& run) {
     GenScreen& g = run.screen;
+    showProgressBar(run.reader);
     for (TextPane* p : {&g.templatePane, &g.outputPane}) {
         if (!p->dirty) continue;
         drawPendingLines(*p);
@@ -447,6 +458,7 @@ void switchDisplayOff(GenRun& run) {
 }
 
 void switchDisplayOn(GenRun& run) {
+    showProgressBar(run.reader);  // before the window over it goes
     run.displayOff = false;
     showStatusLine(run);
     sendManagerCommand(run.ui, "~c=last/");
@@ -456,6 +468,7 @@ void switchDisplayOn(GenRun& run) {
 void startSingleStep(GenRun& run) {
     run.singleStep = true;
     if (run.displayOff) {
+        showProgressBar(run.reader);  // before the window over it goes
         run.displayOff = false;
         sendManagerCommand(run.ui, "~c=last/");
         restoreCursor(run.ui);

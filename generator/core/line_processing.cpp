@@ -69,6 +69,22 @@ void writePiece(GenRun& run, std::string_view text, bool lineEnd) {
     }
 }
 
+// line[from, from + length) becomes value, without the general replace's work: the line is
+// short, and value lies elsewhere (else the general replace, which copes with that).
+inline void spliceLine(std::string& line, std::size_t from, std::size_t length, std::string_view value) {
+    const std::size_t n = line.size(), m = value.size(), tail = n - from - length;
+    const auto at = reinterpret_cast<std::uintptr_t>(value.data()), base = reinterpret_cast<std::uintptr_t>(line.data());
+    if (at >= base && at <= base + line.capacity()) {
+        line.replace(from, length, value);
+        return;
+    }
+    if (m > length) line.resize(n + (m - length));
+    char* d = line.data();
+    if (m != length && tail != 0) std::memmove(d + from + m, d + from + length, tail);
+    if (m != 0) std::memcpy(d + from, value.data(), m);
+    if (m < length) line.resize(n - (length - m));
+}
+
 // The next token of the current line (see findToken); false when none is left.
 bool nextToken(GenRun& run, std::size_t& start, std::size_t& end) {
     run.out.restOfLine = false;
@@ -101,7 +117,7 @@ bool processLine(GenRun& run) {
                     fatalRecord(run, {fatalHeader(run), joined, kLineTooLong});
                 }
                 if (!value->empty() && ++replacements > kMaxReplacements) fatalError(run, kExpansionEndless);
-                line.replace(from, length, *value);
+                spliceLine(line, from, length, *value);
                 continue;
             }
         }

@@ -76,7 +76,10 @@ void checkFileBlocks(GenRun& run) {
 }  // namespace
 
 GenRun::~GenRun() {
-    if (output.handle != kNoHandle) syncGenerationScreen(*this);
+    if (output.handle != kNoHandle)
+        syncGenerationScreen(*this);
+    else
+        showProgressBar(reader);  // (a run that could not create its output file has drawn it)
     closeOutputQuietly(*this);
     closeMessageFile(*this);
 }

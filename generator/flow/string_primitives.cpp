@@ -428,6 +428,9 @@ enum class Quick : std::uint8_t { NoToken, Found, Unclosed, Doubt };
 
 bool findToken(std::string_view line, bool directivesOnly, std::size_t& start, std::size_t& end) {
     start = end = 0;
+    // Too short for any token or opener (what is left of a line after its directive is mostly
+    // nothing).
+    if (line.size() < 2) return true;
 #if defined(__SSE2__)
     const std::size_t n = line.size();
     if (n < 17) return findTokenShort(line, directivesOnly, start, end);

@@ -117,7 +117,6 @@ void setBlock(TemplateReader& r, std::uint32_t b) {
     r.blockOffset = f.blockStarts[b - 1];
     r.endIndex = static_cast<std::uint32_t>(f.blockStarts[b] - f.blockStarts[b - 1] + 1);
     r.lastBlock = isLastBlock(f, b);
-    r.barSpan = 0;  // the bar is worked out afresh in another block
 }
 
 // The block that holds offset, from block b on; a position at a block's end stays in that block.
@@ -240,60 +239,19 @@ int openWindowed(TemplateReader& r, const std::string& host, std::int64_t size) 
     return 0;
 }
 
-// The bar's value at the reader's position, and the positions around it that give the same value.
-void redrawBar(TemplateReader& r, std::uint32_t pos) {
+// The bar's value at the reader's position.
+std::uint16_t barValue(const TemplateReader& r) {
+    const std::uint32_t pos = static_cast<std::uint32_t>(r.offset - r.blockOffset + 1);
     std::uint32_t value = r.progressStep * (r.block > 0 ? r.block - 1 : 0);
-    // The value stays the same while pos - barLow < barSpan (unsigned), in this block.
-    std::uint32_t low = 0, span = UINT32_MAX;
-    if (r.progressStep != 0) {
-        if (r.endIndex >= r.progressStep) {
-            if (r.barEndIndex != r.endIndex || r.barStep != r.progressStep) {
-                r.barEndIndex = r.endIndex;
-                r.barStep = r.progressStep;
-                r.barDivisor = r.endIndex / r.progressStep;
-            }
-            const std::uint32_t q = pos / r.barDivisor;
-            value += q;
-            low = q * r.barDivisor;
-            span = r.barDivisor;
-        } else {
-            value += pos;
-            low = pos;
-            span = 1;
-        }
-    }
-    r.barLow = low;
-    r.barSpan = span;
-    r.progressValue = static_cast<std::uint16_t>(std::min<std::uint32_t>(value, kBarWidth));
-    if (r.shownAny && r.progressValue == r.shownValue && r.label == r.shownLabel) return;
-    // Only the cells that change are written: in a loop the bar goes back and forth.
-    int from = 0, to = kBarLength;
-    if (r.shownAny && r.label == r.shownLabel) {
-        from = kLabelLength + std::min(r.progressValue, r.shownValue);
-        to = kLabelLength + std::max(r.progressValue, r.shownValue);
-    }
-    r.shownAny = true;
-    r.shownValue = r.progressValue;
-    r.shownLabel = r.label;
-    if (!r.machine) return;
-    std::uint8_t* const cells = &r.machine->charAt(kBarColumn, kScreenRows);
-    if (from < kLabelLength) {
-        const BarCells<kLabelLength>& label = r.label == BarLabel::Included ? kIncludedLabel : kMainLabel;
-        std::memcpy(cells + 2 * from, label.bytes + 2 * from, 2 * static_cast<std::size_t>(kLabelLength - from));
-        from = kLabelLength;
-    }
-    // Bar cell j is full when j < value: it is cell kBarWidth - value + j of the full-then-empty run.
-    const int j = from - kLabelLength;
-    std::memcpy(cells + 2 * from, kFullThenEmpty.bytes + 2 * (kBarWidth - r.progressValue + j),
-                2 * static_cast<std::size_t>(to - from));
-    r.machine->changed();
+    if (r.progressStep != 0) value += r.endIndex >= r.progressStep ? pos / (r.endIndex / r.progressStep) : pos;
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(value, kBarWidth));
 }
 
-// Worked out after every line: most lines move the position too little to change the value.
+// After every move: the bar is drawn when the screen is to be seen (showProgressBar), from the
+// position then, which is the one this move leaves.
 inline void drawBar(TemplateReader& r) {
-    const std::uint32_t pos = static_cast<std::uint32_t>(r.offset - r.blockOffset + 1);
-    if (pos - r.barLow < r.barSpan && r.label == r.shownLabel && r.shownAny) return;
-    redrawBar(r, pos);
+    r.barDue = true;
+    r.barLabel = r.label;
 }
 
 std::int64_t stampOf(const struct stat& s) {
@@ -387,10 +345,6 @@ int openReader(TemplateReader& r, std::string_view name) {
     r.atEndFlag = false;
     r.lineStart = ReaderMark{};
     r.progressStep = static_cast<std::uint16_t>(kBarWidth / (entry->size / 2048 + 1));
-    r.progressValue = 0;
-    r.shownValue = 0;
-    r.shownAny = false;
-    r.barSpan = 0;
     return 0;
 }
 
@@ -398,6 +352,7 @@ void loadBlock(TemplateReader& r) {
     if (!r.file) return;
     setBlock(r, 1);
     r.offset = 0;
+    r.barWhole = true;  // a new file's bar is drawn whole, label and all
     drawBar(r);
 }
 
@@ -528,6 +483,8 @@ void seek(TemplateReader& r, const ReaderMark& mark, bool /*direct*/) {
 }
 
 void closeReader(TemplateReader& r) {
+    // The bar keeps what the file's last move left, to be drawn when it is due.
+    if (r.barDue && r.file && r.block > 0) r.progressValue = barValue(r);
     if (r.windowed.handle != kNoHandle) {
         dosClose(r.windowed.handle);
         r.windowed.handle = kNoHandle;
@@ -557,6 +514,36 @@ ReaderMark lineStartMark(const TemplateReader& r, int offset) {
     ReaderMark m = r.lineStart;
     m.position += static_cast<std::uint32_t>(std::max(offset, 0));
     return m;
+}
+
+void showProgressBar(TemplateReader& r) {
+    if (!r.barDue) return;
+    r.barDue = false;
+    if (r.file && r.block > 0) r.progressValue = barValue(r);
+    const bool whole = r.barWhole || !r.shownAny || r.barLabel != r.shownLabel;
+    r.barWhole = false;
+    if (!whole && r.progressValue == r.shownValue) return;
+    // Only the cells that change are written: in a loop the bar goes back and forth.
+    int from = 0, to = kBarLength;
+    if (!whole) {
+        from = kLabelLength + std::min(r.progressValue, r.shownValue);
+        to = kLabelLength + std::max(r.progressValue, r.shownValue);
+    }
+    r.shownAny = true;
+    r.shownValue = r.progressValue;
+    r.shownLabel = r.barLabel;
+    if (!r.machine) return;
+    std::uint8_t* const cells = &r.machine->charAt(kBarColumn, kScreenRows);
+    if (from < kLabelLength) {
+        const BarCells<kLabelLength>& label = r.barLabel == BarLabel::Included ? kIncludedLabel : kMainLabel;
+        std::memcpy(cells + 2 * from, label.bytes + 2 * from, 2 * static_cast<std::size_t>(kLabelLength - from));
+        from = kLabelLength;
+    }
+    // Bar cell j is full when j < value: it is cell kBarWidth - value + j of the full-then-empty run.
+    const int j = from - kLabelLength;
+    std::memcpy(cells + 2 * from, kFullThenEmpty.bytes + 2 * (kBarWidth - r.progressValue + j),
+                2 * static_cast<std::size_t>(to - from));
+    r.machine->changed();
 }
 
 }  // namespace vantor

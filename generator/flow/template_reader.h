@@ -83,14 +83,14 @@ struct TemplateReader {
     ReaderMark lineStart;          // mark of the first byte of the last line delivered
 
     std::uint16_t progressStep = 0;
-    // endIndex / progressStep, kept while both stay the same (the bar is worked out every line).
-    std::uint32_t barEndIndex = 0, barDivisor = 1;
-    std::uint16_t barStep = 0;
-    // Positions in the block (pos - barLow < barSpan) at which the bar keeps the value drawn.
-    std::uint32_t barLow = 0, barSpan = 0;
-    std::uint16_t progressValue = 0;
+    // The bar follows the reader's moves, but is drawn only when the screen is to be seen
+    // (showProgressBar): what it shows then is what drawing it after every move would have left.
+    bool barDue = false;            // moved (or closed) since the bar was last drawn
+    bool barWhole = false;          // the next drawing is the whole bar, label included (a new file)
+    BarLabel barLabel = BarLabel::Main;  // the label at the last move
+    std::uint16_t progressValue = 0;     // the value drawn (or, once the file is closed, due)
     std::uint16_t shownValue = 0;
-    bool shownAny = false;         // false until the first bar has been drawn after open
+    bool shownAny = false;         // false until the first bar has been drawn
     BarLabel shownLabel = BarLabel::Main;
 };
 
@@ -124,5 +124,9 @@ void stepBack(TemplateReader& r, int n);
 ReaderMark currentMark(const TemplateReader& r);
 // Mark of the byte offset bytes after the first byte of the last line delivered.
 ReaderMark lineStartMark(const TemplateReader& r, int offset);
+// Draws the progress bar (row 25, columns 3..75) as the reader's last move leaves it, when it has
+// moved since the last drawing; only the cells that change. Whatever shows, saves or covers the
+// screen calls it first (the generation screen's sync does).
+void showProgressBar(TemplateReader& r);
 
 }  // namespace vantor

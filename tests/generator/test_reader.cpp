@@ -183,7 +183,9 @@ TEST_P(ReaderTest, ProgressBarFollowsTheBlocksAndIsDrawnOnRow25) {
     r.machine = machine.get();
     open(hundredByteLines(100));  // 10,000 bytes: 10 bar cells per block, 5 blocks
     EXPECT_EQ(r.progressStep, 10);
+    // The bar is drawn when the screen is to be seen.
     auto row25 = [&] {
+        showProgressBar(r);
         std::string s;
         for (int c = 3; c <= 75; ++c) s += static_cast<char>(machine->charAt(c, 25));
         return s;
@@ -193,17 +195,17 @@ TEST_P(ReaderTest, ProgressBarFollowsTheBlocksAndIsDrawnOnRow25) {
     EXPECT_EQ(machine->attrAt(3, 25), 15);
     for (int k = 0; k < 25; ++k) next();
     // Block 2 from byte 2046; next byte 2500 is its position 455 of 2047: 10 + 455 / 204.
-    EXPECT_EQ(r.progressValue, 12);
     EXPECT_EQ(row25(), label + std::string(12, '\xb1') + std::string(38, '\xb0'));
+    EXPECT_EQ(r.progressValue, 12);
     r.label = BarLabel::Included;
     next();
     EXPECT_EQ(row25().substr(0, 23), "Included TPL position: ");
     while (!atEnd(r)) next();
-    EXPECT_EQ(r.progressValue, 50);
     EXPECT_EQ(row25(), "Included TPL position: " + std::string(50, '\xb1'));
+    EXPECT_EQ(r.progressValue, 50);
     seek(r, ReaderMark{2, 1, 2046}, true);  // back, as a loop goes: the bar shrinks again
-    EXPECT_EQ(r.progressValue, 10);
     EXPECT_EQ(row25(), "Included TPL position: " + std::string(10, '\xb1') + std::string(40, '\xb0'));
+    EXPECT_EQ(r.progressValue, 10);
 
     // From 51 * 2048 bytes on the step is 0 and the bar stays empty.
     closeReader(r);
@@ -211,8 +213,8 @@ TEST_P(ReaderTest, ProgressBarFollowsTheBlocksAndIsDrawnOnRow25) {
     open(hundredByteLines(1100), "BIG.TPL");
     EXPECT_EQ(r.progressStep, 0);
     while (!atEnd(r)) next();
-    EXPECT_EQ(r.progressValue, 0);
     EXPECT_EQ(row25(), label + std::string(50, '\xb0'));
+    EXPECT_EQ(r.progressValue, 0);
 }
 
 TEST_P(ReaderTest, AFileChangedOnDiskIsReadAgain) {
