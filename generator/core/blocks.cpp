@@ -48,14 +48,13 @@ void ensureCurrentScreen(GenRun& run) {
     if (run.screens.current.index == 0 && run.screens.table.count > 0) makeScreenCurrent(run, 1);
 }
 
-// A loop without a condition has "TRUE?" with its scope, which holds unless a flag or a user
-// boolean named "TRUE?" says otherwise: asked for every field, so the usual case is decided
-// without the parse.
+// A loop without a condition has "TRUE?" with its scope, which holds unless a user boolean named
+// "TRUE?" says otherwise ("TRUE?" is no flag name): asked for every field, so the usual case is
+// decided without the parse.
 bool loopConditionHolds(GenRun& run, const LoopRecord& r) {
     constexpr std::string_view kTrue = "TRUE?";
     bool value = false;
-    if ((r.condition == "TRUE?.FLD" || r.condition == "TRUE?.SCR") && findFlagName(kTrue) == 0 &&
-        !booleanMacroValue(run.userMacros, kTrue, value))
+    if ((r.condition == "TRUE?.FLD" || r.condition == "TRUE?.SCR") && !booleanMacroValue(run.userMacros, kTrue, value))
         return true;
     return evaluateCondition(run, r.condition);
 }

@@ -55,6 +55,12 @@ constexpr std::size_t nameSlot(std::string_view s) {
 constexpr auto kSlotTable = nameSlots<kSlots>(kNames, [](std::string_view name) { return name; }, nameSlot, 3, kLongestName);
 static_assert(kSlotTable.distinct, "two built-in names share a slot (or one is out of 3..20 long): choose new factors");
 
+static_assert([] {
+    for (std::string_view name : kNames)
+        if (name.starts_with("{{") && name.size() < kShortestBracedBuiltinName) return false;
+    return true;
+}(), "a braced built-in name is shorter than kShortestBracedBuiltinName");
+
 // Bit n is set when some name is n characters long: a name of another length needs no look.
 constexpr std::uint32_t kNameLengths = [] {
     std::uint32_t bits = 0;
@@ -200,6 +206,10 @@ std::string colourName(int colour, bool foreground) {
 bool parseReal(std::string_view s, double& value) {
     s = trimTrailing(trimLeading(s));
     if (s.empty() || s.size() > 255) return false;
+    // Most operands compared are words: a number starts with a digit, a sign or a point.
+    if (const unsigned char c0 = static_cast<unsigned char>(s[0]);
+        static_cast<unsigned>(c0 - '0') > 9u && c0 != '-' && c0 != '+' && c0 != '.')
+        return false;
     // Most numbers of a template are small whole numbers: no conversion routine for them.
     if (s.size() <= 10) {
         const std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;

@@ -14,6 +14,7 @@ constexpr int kBuiltinCount = 67;
 constexpr int kListWithCode = 59;
 constexpr int kStopCode = 48;
 constexpr std::size_t kLongestBuiltinName = 20;  // "{{List with}}" and the like, delimiters included
+constexpr std::size_t kShortestBracedBuiltinName = 7;  // "{{COL}}": a braced name is no shorter
 
 // The name of built-in code 1..67, delimiters included ("{{SCRNAME}}").
 std::string_view builtinName(int code);

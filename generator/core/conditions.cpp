@@ -35,6 +35,12 @@ constexpr std::size_t flagSlot(std::string_view s) {
 constexpr auto kFlagSlotTable =
     nameSlots<kFlagSlots>(kFlags, [](std::string_view name) { return name; }, flagSlot, kShortestFlag, 15);
 static_assert(kFlagSlotTable.distinct, "two flag names share a slot (or one is too short): choose new factors");
+// The loops ask for "TRUE?" on every pass and take it to be no flag without a look.
+static_assert([] {
+    for (std::string_view f : kFlags)
+        if (f == "TRUE?") return false;
+    return true;
+}(), "TRUE? must be no flag name");
 
 static_assert([] {
     for (std::string_view f : kFlags)
@@ -183,8 +189,8 @@ namespace {
 // changes the tables while two operands are compared); other values are made in held.
 std::string_view operandView(GenRun& run, std::string_view operand, std::string& held) {
     // The braced name is built on the stack (conditions are asked for every pass of a loop), and
-    // only when it is short enough to be a built-in name at all.
-    if (operand.size() + 4 <= kLongestBuiltinName) {
+    // only when its length is one a built-in name has at all (most operands are short values).
+    if (operand.size() + 4 >= kShortestBracedBuiltinName && operand.size() + 4 <= kLongestBuiltinName) {
         char buffer[kLongestBuiltinName];
         buffer[0] = buffer[1] = '{';
         for (std::size_t i = 0; i < operand.size(); ++i) buffer[i + 2] = operand[i];

@@ -80,6 +80,11 @@ TEST_F(ConditionsTest, ComparisonsNamesAndNegation) {
         {"TRUE?=TRUE", true},      // flags as operands become TRUE / FALSE
         {"TRUE?.FLD", true},       // a loop without WITH
         {"FALSE?.SCR", false},
+        {"COL=5", true},           // built-in values, the shortest names among them
+        {"LIN<COL", true},
+        {"TYPE=S", true},
+        {"TYPE = i", false},
+        {"CO=CO", true},           // too short for a built-in name: stands for itself
     };
     for (const Case& c : cases) EXPECT_EQ(evaluateCondition(run, c.text), c.value) << c.text;
     EXPECT_FALSE(run.warningWritten);
