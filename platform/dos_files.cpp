@@ -29,8 +29,6 @@ int openError(const std::string& host, int err) {
     return doserr::FileNotFound;
 }
 
-std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
 void fillStat(const struct stat& st, DosFileStat& out) {
     out.regular = S_ISREG(st.st_mode);
     out.device = std::uint64_t(st.st_dev);
@@ -106,6 +104,19 @@ bool statHost(std::string_view path, struct stat& st) {
 }
 
 }  // namespace
+
+std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+std::int64_t fileClockNow() {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+bool settledAt(std::int64_t changed, std::int64_t readAt) {
+    constexpr std::int64_t kTick = 100'000'000;
+    return readAt - changed > kTick;
+}
 
 int dosOpenRead(std::string_view path, DosHandle& h) { return openHost(path, O_RDONLY, h); }
 

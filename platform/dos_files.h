@@ -4,6 +4,7 @@
 // "X:" mapped through VANTOR_DRIVE_X) and resolved by hostPath.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,14 @@ struct DosFileStat {
     std::uint64_t device = 0, inode = 0;
     std::int64_t size = 0, modified = 0, changed = 0;
 };
+// A file time in nanoseconds, and the wall clock on the same scale.
+std::int64_t nanoseconds(const struct timespec& t);
+std::int64_t fileClockNow();
+// A file changed just before it was read could change again within the same tick of the file
+// system's clock and keep its times: what was read from it is kept only when the change lies more
+// than a tick (100 ms, well above any file-time granularity) before the reading.
+bool settledAt(std::int64_t changed, std::int64_t readAt);
+
 // dosOpenRead that also gives the open file's stat (taken once, on the open handle).
 int dosOpenReadStat(std::string_view path, DosHandle& h, DosFileStat& st);
 // The stat of the normal file at the path without opening it, usually one system call: 0, the

@@ -82,7 +82,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 // The names of a directory, in directory order, as read while the directory had this identity.
 struct DirListing {
@@ -106,14 +105,11 @@ ListingCache& listingCache() {
 
 constexpr std::size_t kCachedListings = 16;
 
-// A directory changed just before it was read could change again within the same tick of the
-// file system's clock and keep its times: such a listing is not kept.
+// A directory changed just before it was read could change again within the same tick and keep
+// its times: such a listing is not kept.
 bool settled(const struct stat& st) {
-    constexpr std::int64_t kTick = 100'000'000;  // 100 ms, well above any file-time granularity
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t t = nanoseconds(now);
-    return t - nanoseconds(st.st_mtim) > kTick && t - nanoseconds(st.st_ctim) > kTick;
+    const std::int64_t now = fileClockNow();
+    return settledAt(nanoseconds(st.st_mtim), now) && settledAt(nanoseconds(st.st_ctim), now);
 }
 
 enum class Search { Found, Absent, Unreadable };

@@ -254,21 +254,11 @@ inline void drawBar(TemplateReader& r) {
     r.barLabel = r.label;
 }
 
-std::int64_t stampOf(const struct stat& s) {
-    return static_cast<std::int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
-}
+std::int64_t stampOf(const struct stat& s) { return nanoseconds(s.st_mtim); }
 
-std::int64_t nowStamp() {
-    struct timespec t {};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// A file changed shortly before it was read could change again within the same tick of the file
-// system's clock, keeping size and stamp: such a copy is not taken again.
+// A copy of a file changed shortly before it was read is not taken again (see settledAt).
 bool stillValid(const ReaderFile& f, const struct stat& st) {
-    constexpr std::int64_t kTick = 100'000'000;  // 100 ms, well above any file-time granularity
-    return f.size == st.st_size && f.stamp == stampOf(st) && f.readAt - f.stamp > kTick;
+    return f.size == st.st_size && f.stamp == stampOf(st) && settledAt(f.stamp, f.readAt);
 }
 
 std::int64_t monotonicStamp() {
@@ -320,7 +310,7 @@ int openReader(TemplateReader& r, std::string_view name) {
             for (ReaderFile& f : r.cache)
                 if (f.lastUse < entry->lastUse) entry = &f;
             entry->hostName.clear();
-            entry->readAt = nowStamp();
+            entry->readAt = fileClockNow();
             if (int err = readWhole(host, *entry)) return err;
             entry->hostName = host;
             entry->givenName = r.fileName;

@@ -452,7 +452,6 @@ void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) {
 
 namespace {
 
-std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 bool identityOf(const DosFileStat& st, FileIdentity& id) {
     if (!st.regular) return false;
@@ -464,14 +463,8 @@ bool identityOf(const DosFileStat& st, FileIdentity& id) {
     return true;
 }
 
-// A file changed just before it was read could change again within the same tick of the file
-// system's clock and keep its identity: such a reading is not kept.
-bool settledBefore(const FileIdentity& id) {
-    constexpr std::int64_t kTick = 100'000'000;  // 100 ms, well above any file-time granularity
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return nanoseconds(now) - id.modified > kTick;
-}
+// A reading of a file changed just before it was read is not kept (see settledAt).
+bool settledBefore(const FileIdentity& id) { return settledAt(id.modified, fileClockNow()); }
 
 constexpr std::size_t kCachedAttributeFiles = 80;  // both readers' names of 36 screens, and some
 
