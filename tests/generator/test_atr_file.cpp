@@ -9,7 +9,7 @@ namespace vantor {
 namespace {
 
 using testing::atrText;
-using testing::FieldSpec;
+using testing::FieldPlan;
 using testing::ScratchDir;
 
 std::vector<std::string> allLines(std::string_view text, std::size_t max = 255) {
@@ -105,7 +105,7 @@ TEST(AtrFieldNames, TheNameRule) {
 }
 
 TEST(AtrFieldSections, BothFormsOfTheBounds) {
-    FieldSpec f;
+    FieldPlan f;
     f.kind = 2;
     f.low = std::string(30, 'L');
     f.high = "  9";
@@ -135,10 +135,10 @@ TEST(AtrFieldSections, ReadTheSameWhereverTheBufferEnds) {
     };
     ScratchDir d;
     for (int shift = 0; shift <= 150; ++shift) {
-        std::vector<FieldSpec> specs;
+        std::vector<FieldPlan> plans;
         std::string text = testing::crlf({"<<VN01.00>>", "1", "2", "3", "4", "5", "6", "7", "8", std::to_string(kFields)});
         for (int i = 0; i < kFields; ++i) {
-            FieldSpec f;
+            FieldPlan f;
             f.row = i % 24 + 1;
             f.col = i * 7 % 80 + 1;
             f.len = i % 200;
@@ -150,7 +150,7 @@ TEST(AtrFieldSections, ReadTheSameWhereverTheBufferEnds) {
             f.high = std::string(std::size_t(i % 30), 'h');
             f.listOrFile = "LST" + std::to_string(i);
             f.u3 = i % 2 ? "" : "three";
-            specs.push_back(f);
+            plans.push_back(f);
             std::vector<std::string> l = {"<<FIELD>>", number(i, f.row), number(i, f.col), number(i, f.len),
                                           f.name, f.disp, f.type, number(i, f.dec), f.picture, f.initial,
                                           number(i, f.colours), f.req, f.help, f.dbf, f.pfunc, number(i, f.kind)};
@@ -184,7 +184,7 @@ TEST(AtrFieldSections, ReadTheSameWhereverTheBufferEnds) {
         ASSERT_EQ(p.sections.size(), std::size_t(kFields)) << shift;
         for (int i = 0; i < kFields; ++i) {
             const AttributeSection& got = p.sections[std::size_t(i)];
-            const FieldSpec& f = specs[std::size_t(i)];
+            const FieldPlan& f = plans[std::size_t(i)];
             const SectionTexts texts = sectionTexts(p, got);
             SCOPED_TRACE("shift " + std::to_string(shift) + ", field " + std::to_string(i));
             ASSERT_EQ(got.status, AtrReadStatus::Ok);
@@ -270,7 +270,7 @@ std::string prepareOne(const std::string& atr, int& status) {
 }
 
 TEST(AtrPreparationMessages, FatalErrorsOfAScreen) {
-    FieldSpec ok;
+    FieldPlan ok;
     std::string good = atrText({ok});
     std::string lettersInCount = good;
     lettersInCount.replace(lettersInCount.find("\r\n1\r\n<<FIELD>>"), 5, "\r\nX1\r\n");
@@ -296,7 +296,7 @@ TEST(AtrPreparationMessages, FatalErrorsOfAScreen) {
 }
 
 TEST(AtrPreparationMessages, InvalidNamesWarnAndValidOnesDoNot) {
-    FieldSpec a, b, c, d, e;
+    FieldPlan a, b, c, d, e;
     a.name = "1ABC";
     b.name = "ABC(3)";
     c.name = "";
@@ -312,7 +312,7 @@ TEST(AtrPreparationMessages, InvalidNamesWarnAndValidOnesDoNot) {
 }
 
 TEST(AtrPreparationMessages, EndsOfTheText) {
-    FieldSpec f;
+    FieldPlan f;
     int status = -1;
     // No "<<END>>" after the last section, and a file that ends right after its field count.
     EXPECT_EQ(prepareOne(atrText({f, f}, -1, {1, 2, 3, 4, 5, 6, 7, 8}, "<<VN01.00>>", false), status), "\x1a");
@@ -330,7 +330,7 @@ namespace {
 // Every cut of a good file: the preparation ends with a status and a closed message file, the
 // loader with or without its warning; neither reads past what the file holds.
 TEST(AtrBrokenFiles, EveryTruncationEndsCleanly) {
-    FieldSpec a, b;
+    FieldPlan a, b;
     a.name = "A(1)";
     a.kind = 2;
     b.kind = 3;

@@ -20,7 +20,7 @@ namespace vantor {
 namespace {
 
 using testing::atrText;
-using testing::FieldSpec;
+using testing::FieldPlan;
 using testing::ScratchDir;
 
 // Dates a file back to a fixed day long past: a reading of it may be kept.
@@ -29,11 +29,11 @@ void backdate(const std::string& path) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-std::vector<FieldSpec> fieldsNamed(std::initializer_list<const char*> names) {
-    std::vector<FieldSpec> v;
+std::vector<FieldPlan> fieldsNamed(std::initializer_list<const char*> names) {
+    std::vector<FieldPlan> v;
     int row = 1;
     for (const char* n : names) {
-        FieldSpec f;
+        FieldPlan f;
         f.name = n;
         f.row = row++;
         v.push_back(f);

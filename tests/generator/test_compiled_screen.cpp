@@ -14,7 +14,7 @@ namespace vantor {
 namespace {
 
 using testing::atrText;
-using testing::FieldSpec;
+using testing::FieldPlan;
 using testing::ScratchDir;
 using Record = std::vector<std::uint8_t>;
 
@@ -67,8 +67,8 @@ Prepared prepare(const std::vector<std::pair<std::string, std::string>>& screens
     return p;
 }
 
-FieldSpec field(std::string name, std::string type = "S", std::string dbf = "") {
-    FieldSpec f;
+FieldPlan field(std::string name, std::string type = "S", std::string dbf = "") {
+    FieldPlan f;
     f.name = std::move(name);
     f.type = std::move(type);
     f.dbf = std::move(dbf);
@@ -76,11 +76,11 @@ FieldSpec field(std::string name, std::string type = "S", std::string dbf = "") 
 }
 
 TEST(CompiledScreenFile, BytesOfASmallRun) {
-    FieldSpec name = field("NAME", "S", "cust");
-    FieldSpec qty = field("QTY(1)", "I");
+    FieldPlan name = field("NAME", "S", "cust");
+    FieldPlan qty = field("QTY(1)", "I");
     qty.req = "Y";
     qty.initial = "0";
-    FieldSpec again = field("name", "S", " CUST");
+    FieldPlan again = field("name", "S", " CUST");
     Prepared p = prepare({{"A", atrText({name, qty})}, {"B", atrText({again})}});
     ASSERT_EQ(p.status, 0);
     ASSERT_EQ(p.recs.size(), 6u);
@@ -98,35 +98,35 @@ TEST(CompiledScreenFile, BytesOfASmallRun) {
 TEST(CompiledScreenFile, EveryPropertySetsItsSummaryFlag) {
     struct Case {
         const char* what;
-        FieldSpec f;
+        FieldPlan f;
         std::vector<int> expected;
     };
     auto with = [](auto change) {
-        FieldSpec f = field("V", "X");  // a type that sets no type flag
+        FieldPlan f = field("V", "X");  // a type that sets no type flag
         change(f);
         return f;
     };
     std::vector<Case> cases = {
-        {"display only", with([](FieldSpec& f) { f.disp = "Y"; }), {1}},
-        {"required", with([](FieldSpec& f) { f.req = "Yes"; }), {2}},
-        {"lower-case mark", with([](FieldSpec& f) { f.req = "y"; }), {}},
-        {"range", with([](FieldSpec& f) { f.kind = 2; }), {3, 22}},
-        {"list", with([](FieldSpec& f) { f.kind = 3; }), {4, 22}},
-        {"file", with([](FieldSpec& f) { f.kind = 4; }), {5, 22}},
-        {"formula", with([](FieldSpec& f) { f.formula = "A"; }), {6}},
-        {"L", with([](FieldSpec& f) { f.type = "L"; }), {7}},
-        {"R", with([](FieldSpec& f) { f.type = "R"; }), {8, 20}},
-        {"B", with([](FieldSpec& f) { f.type = "B"; }), {9, 20}},
-        {"I", with([](FieldSpec& f) { f.type = "I"; }), {10, 20}},
-        {"G", with([](FieldSpec& f) { f.type = "G"; }), {11, 20}},
-        {"D", with([](FieldSpec& f) { f.type = "D"; }), {12}},
-        {"M", with([](FieldSpec& f) { f.type = "M"; }), {13}},
-        {"S", with([](FieldSpec& f) { f.type = "S"; }), {14}},
-        {"help", with([](FieldSpec& f) { f.help = "H"; }), {15}},
-        {"user texts", with([](FieldSpec& f) { f.u1 = "1"; f.u2 = "2"; f.u3 = "3"; }), {16, 17, 18}},
-        {"blank database file", with([](FieldSpec& f) { f.dbf = "  "; }), {23}},
-        {"picture function", with([](FieldSpec& f) { f.pfunc = "@!"; }), {24}},
-        {"initial", with([](FieldSpec& f) { f.initial = "x"; }), {26}},
+        {"display only", with([](FieldPlan& f) { f.disp = "Y"; }), {1}},
+        {"required", with([](FieldPlan& f) { f.req = "Yes"; }), {2}},
+        {"lower-case mark", with([](FieldPlan& f) { f.req = "y"; }), {}},
+        {"range", with([](FieldPlan& f) { f.kind = 2; }), {3, 22}},
+        {"list", with([](FieldPlan& f) { f.kind = 3; }), {4, 22}},
+        {"file", with([](FieldPlan& f) { f.kind = 4; }), {5, 22}},
+        {"formula", with([](FieldPlan& f) { f.formula = "A"; }), {6}},
+        {"L", with([](FieldPlan& f) { f.type = "L"; }), {7}},
+        {"R", with([](FieldPlan& f) { f.type = "R"; }), {8, 20}},
+        {"B", with([](FieldPlan& f) { f.type = "B"; }), {9, 20}},
+        {"I", with([](FieldPlan& f) { f.type = "I"; }), {10, 20}},
+        {"G", with([](FieldPlan& f) { f.type = "G"; }), {11, 20}},
+        {"D", with([](FieldPlan& f) { f.type = "D"; }), {12}},
+        {"M", with([](FieldPlan& f) { f.type = "M"; }), {13}},
+        {"S", with([](FieldPlan& f) { f.type = "S"; }), {14}},
+        {"help", with([](FieldPlan& f) { f.help = "H"; }), {15}},
+        {"user texts", with([](FieldPlan& f) { f.u1 = "1"; f.u2 = "2"; f.u3 = "3"; }), {16, 17, 18}},
+        {"blank database file", with([](FieldPlan& f) { f.dbf = "  "; }), {23}},
+        {"picture function", with([](FieldPlan& f) { f.pfunc = "@!"; }), {24}},
+        {"initial", with([](FieldPlan& f) { f.initial = "x"; }), {26}},
     };
     for (const Case& c : cases) {
         Prepared p = prepare({{"S", atrText({c.f})}});
@@ -208,7 +208,7 @@ TEST(CompiledScreenFile, ChainIsAStableSortByKeyAcrossScreens) {
     std::vector<std::pair<std::string, long>> expected;  // key, record number
     long recNo = long(screens.size()) + 1;
     for (std::size_t s = 0; s < screens.size(); ++s) {
-        std::vector<FieldSpec> fields;
+        std::vector<FieldPlan> fields;
         for (const std::string& name : screens[s]) {
             fields.push_back(field(name));
             expected.emplace_back(chainKey(0, name, name.size()), recNo++);
@@ -240,11 +240,11 @@ TEST(CompiledScreenFile, LargeRunOverALongerFile) {
     constexpr int kScreens = 3, kDeclared = 250, kSections = 240;  // the last 10 of each are padding
     std::vector<std::string> names;
     for (int s = 1; s <= kScreens; ++s) {
-        std::vector<FieldSpec> fields;
+        std::vector<FieldPlan> fields;
         for (int f = 1; f <= kSections; ++f) {
-            FieldSpec spec = field("F" + std::to_string(1000 - f));  // the chain runs backwards
-            spec.initial = std::to_string(s);
-            fields.push_back(spec);
+            FieldPlan plan = field("F" + std::to_string(1000 - f));  // the chain runs backwards
+            plan.initial = std::to_string(s);
+            fields.push_back(plan);
         }
         names.push_back("S" + std::to_string(s));
         d.write(names.back() + ".ATR", atrText(fields, kDeclared));
@@ -286,7 +286,7 @@ TEST(CompiledScreenFile, LargeRunOverALongerFile) {
 }
 
 TEST(CompiledScreenFile, DatabaseFileNumbers) {
-    std::vector<FieldSpec> fields;
+    std::vector<FieldPlan> fields;
     for (int i = 1; i <= 129; ++i) fields.push_back(field("F" + std::to_string(i), "S", "D" + std::to_string(i)));
     fields.push_back(field("G", "S", "d1"));
     Prepared p = prepare({{"MANY", atrText(fields)}});

@@ -11,7 +11,7 @@
 
 namespace vantor::testing {
 
-struct FieldSpec {
+struct FieldPlan {
     int row = 1, col = 1, len = 5;
     std::string name = "F";
     std::string disp = "N", type = "S";
@@ -31,7 +31,7 @@ inline std::string crlf(const std::vector<std::string>& lines) {
 }
 
 // One field section, "<<FIELD>>" line included.
-inline std::string fieldSection(const FieldSpec& f) {
+inline std::string fieldSection(const FieldPlan& f) {
     std::vector<std::string> l = {"<<FIELD>>", std::to_string(f.row), std::to_string(f.col),
                                   std::to_string(f.len), f.name, f.disp, f.type, std::to_string(f.dec),
                                   f.picture, f.initial, std::to_string(f.colours), f.req, f.help, f.dbf,
@@ -47,7 +47,7 @@ inline std::string fieldSection(const FieldSpec& f) {
 }
 
 // A whole attribute file; declared < 0 declares as many fields as given.
-inline std::string atrText(const std::vector<FieldSpec>& fields, int declared = -1,
+inline std::string atrText(const std::vector<FieldPlan>& fields, int declared = -1,
                            std::vector<int> values = {1, 2, 3, 4, 5, 6, 7, 8},
                            const std::string& tag = "<<VN01.00>>", bool end = true) {
     std::vector<std::string> head = {tag};

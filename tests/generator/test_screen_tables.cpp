@@ -7,7 +7,7 @@ namespace vantor {
 namespace {
 
 using testing::atrText;
-using testing::FieldSpec;
+using testing::FieldPlan;
 using testing::ScratchDir;
 
 std::vector<int> creationOrder(const FieldTable& t) {
@@ -73,7 +73,7 @@ bool load(const ScratchDir& d, ScreenData& sd, const std::string& name) {
 
 TEST(ScreenLoading, FieldsFromTheAttributeFile) {
     ScratchDir d;
-    FieldSpec a, b, c;
+    FieldPlan a, b, c;
     a.row = 2, a.col = 3, a.len = 10, a.name = "NAME", a.picture = "XXXX", a.colours = 0x9E;
     b.row = 2, b.col = 20, b.len = 6, b.name = "AMOUNT", b.type = "I", b.kind = 2, b.low = " \t 5", b.high = "  99";
     b.picture = "999999";
@@ -114,7 +114,7 @@ TEST(ScreenLoading, FieldsFromTheAttributeFile) {
     EXPECT_EQ(creationOrder(sd->fields), (std::vector<int>{1, 2, 3}));
 
     // A second screen's shorter picture leaves the first one's characters behind it.
-    FieldSpec e;
+    FieldPlan e;
     e.row = 2, e.col = 3, e.len = 10, e.picture = "ab";
     d.write("SCR2.ATR", atrText({e}));
     ASSERT_TRUE(load(d, *sd, "SCR2"));
@@ -136,7 +136,7 @@ TEST(ScreenLoading, ThePictureImageHasEdges) {
 TEST(ScreenLoading, ScreenFileFallbackAndNothingAtAll) {
     ScratchDir d;
     auto sd = std::make_unique<ScreenData>();
-    d.write("FULL.ATR", atrText({FieldSpec{}}, 1, {1, 2, 3, 4, 5, 6, 7, 8}));
+    d.write("FULL.ATR", atrText({FieldPlan{}}, 1, {1, 2, 3, 4, 5, 6, 7, 8}));
     ASSERT_TRUE(load(d, *sd, "FULL"));
     std::string scr(3968, '\0');
     scr[3952] = 0x0C;
@@ -164,7 +164,7 @@ TEST(ScreenLoading, BrokenAndOversizedFiles) {
     ScratchDir d;
     auto sd = std::make_unique<ScreenData>();
     // 130 sections: the first 128 are loaded; the field total is the declared count.
-    std::vector<FieldSpec> many(130);
+    std::vector<FieldPlan> many(130);
     for (int i = 0; i < 130; ++i) many[std::size_t(i)].row = 1 + i % 24, many[std::size_t(i)].col = 1 + i / 24;
     d.write("MANY.ATR", atrText(many, 200));
     ASSERT_TRUE(load(d, *sd, "MANY"));
@@ -172,7 +172,7 @@ TEST(ScreenLoading, BrokenAndOversizedFiles) {
     EXPECT_EQ(sd->current.fieldTotal, 200);
 
     // A read error in the second field: the first stays, and so does the half-read second.
-    FieldSpec ok, broken;
+    FieldPlan ok, broken;
     ok.name = "FIRST";
     broken.name = "SECOND";
     std::string text = atrText({ok, broken});
@@ -185,7 +185,7 @@ TEST(ScreenLoading, BrokenAndOversizedFiles) {
     EXPECT_EQ(sd->fields.node[std::size_t(fieldNodeNumbered(sd->fields, 2))].length, 5);
 
     // Rows without a row chain, a header cut short, binary junk: load errors, never more.
-    FieldSpec row30;
+    FieldPlan row30;
     row30.row = 30;
     d.write("ROW.ATR", atrText({ok, row30}));
     EXPECT_FALSE(load(d, *sd, "ROW"));
