@@ -82,7 +82,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-
 // The names of a directory, in directory order, as read while the directory had this identity.
 struct DirListing {
     std::uint64_t device = 0, inode = 0;
@@ -215,6 +214,18 @@ Search findIgnoringCase(const std::string& dirPath, std::string_view name, std::
 
 bool isDotName(std::string_view comp) { return comp == "." || comp == ".."; }
 
+// Calls each(component) for the non-empty components of a path, either separator.
+template <class Each>
+void forEachComponent(std::string_view path, Each each) {
+    for (std::size_t pos = 0; pos < path.size();) {
+        std::size_t end = path.find_first_of("\\/", pos);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view comp = path.substr(pos, end - pos);
+        pos = end + 1;
+        if (!comp.empty()) each(comp);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -307,17 +318,12 @@ int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
     // (the host resolves them on the way), so the walk below would keep every component as given.
     std::size_t components = 0, lastBase = 0;
     std::string_view lastComp;
-    for (std::size_t pos = 0; pos < rest.size();) {
-        std::size_t end = rest.find_first_of("\\/", pos);
-        if (end == std::string_view::npos) end = rest.size();
-        std::string_view comp = rest.substr(pos, end - pos);
-        pos = end + 1;
-        if (comp.empty()) continue;
+    forEachComponent(rest, [&](std::string_view comp) {
         lastBase = out.size();
         appendName(out, comp);
         lastComp = comp;
         ++components;
-    }
+    });
     bool resolved = components == 0;
     if (!resolved) {
         if (::lstat(out.c_str(), &facts.st) == 0) {
@@ -345,13 +351,7 @@ int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
         // Component by component: an existing one as given, else the first case-insensitive match.
         out.resize(rootLen);
         bool lookUp = true;  // false once a component is missing: nothing below it can exist
-        std::size_t pos = 0;
-        while (pos < rest.size()) {
-            std::size_t end = rest.find_first_of("\\/", pos);
-            if (end == std::string_view::npos) end = rest.size();
-            std::string_view comp = rest.substr(pos, end - pos);
-            pos = end + 1;
-            if (comp.empty()) continue;
+        forEachComponent(rest, [&](std::string_view comp) {
             std::size_t baseLen = out.size();
             appendName(out, comp);
             if (lookUp && !isDotName(comp)) {
@@ -366,7 +366,7 @@ int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
                     }
                 }
             }
-        }
+        });
     }
     if (!path.empty() && isPathSeparator(path.back()) && !out.empty() && out.back() != '/') out += '/';
     if (!insideJail(out.empty() ? std::string(".") : out)) {

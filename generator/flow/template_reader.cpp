@@ -249,7 +249,7 @@ std::uint16_t barValue(const TemplateReader& r) {
 
 // After every move: the bar is drawn when the screen is to be seen (showProgressBar), from the
 // position then, which is the one this move leaves.
-inline void drawBar(TemplateReader& r) {
+inline void noteBarMove(TemplateReader& r) {
     r.barDue = true;
     r.barLabel = r.label;
 }
@@ -343,7 +343,7 @@ void loadBlock(TemplateReader& r) {
     setBlock(r, 1);
     r.offset = 0;
     r.barWhole = true;  // a new file's bar is drawn whole, label and all
-    drawBar(r);
+    noteBarMove(r);
 }
 
 namespace {
@@ -426,7 +426,7 @@ void readLine(TemplateReader& r, std::string& dest) {
         setBlock(r, UINT32_MAX);
     else
         followLine(r);
-    drawBar(r);
+    noteBarMove(r);
 }
 
 std::string_view bytesAhead(const TemplateReader& r) {
@@ -450,7 +450,7 @@ void takeLines(TemplateReader& r, std::int64_t lastStart, std::int64_t to) {
     r.offset = to;
     followLine(r);
     r.lineEndedByCrLf = true;
-    drawBar(r);
+    noteBarMove(r);
 }
 
 bool atEnd(TemplateReader& r) {
@@ -469,7 +469,7 @@ void seek(TemplateReader& r, const ReaderMark& mark, bool /*direct*/) {
     off = std::clamp<std::int64_t>(off, 0, dataSize(r));
     setBlock(r, blockHolding(r, b, off));
     r.offset = off;
-    drawBar(r);
+    noteBarMove(r);
 }
 
 void closeReader(TemplateReader& r) {
@@ -492,7 +492,7 @@ void stepBack(TemplateReader& r, int n) {
     std::uint32_t b = r.block;
     while (b > 1 && r.offset < r.file->blockStarts[b - 1]) --b;
     if (b != r.block) setBlock(r, b);
-    drawBar(r);
+    noteBarMove(r);
 }
 
 ReaderMark currentMark(const TemplateReader& r) {
