@@ -91,16 +91,24 @@ int openHost(std::string_view path, int flags, DosHandle& h) {
     return openHost(path, flags, h, st);
 }
 
-// A link is followed; anything else was seen on the way.
-bool statHost(std::string_view path, struct stat& st) {
-    std::string host;
-    HostFacts facts;
-    if (lookUpHostPath(path, host, facts) != 0 || host.empty() || facts.entry == HostEntry::Missing) return false;
+// The stat of a looked-up host path, links followed: what the look-up saw when that is the same
+// thing, else asked afresh. False (errno set) when there is none.
+bool statLookedUp(const std::string& host, const HostFacts& facts, struct stat& st) {
+    if (host.empty() || facts.entry == HostEntry::Missing) {
+        errno = ENOENT;
+        return false;
+    }
     if (facts.entry == HostEntry::Exists && !S_ISLNK(facts.st.st_mode) && host.back() != '/') {
         st = facts.st;
         return true;
     }
     return ::stat(host.c_str(), &st) == 0;
+}
+
+bool statHost(std::string_view path, struct stat& st) {
+    std::string host;
+    HostFacts facts;
+    return lookUpHostPath(path, host, facts) == 0 && statLookedUp(host, facts, st);
 }
 
 }  // namespace
@@ -137,11 +145,7 @@ int dosFileStat(std::string_view path, DosFileStat& st) {
     if (int err = lookUpHostPath(path, host, facts)) return err;
     if (facts.entry == HostEntry::Missing) return doserr::FileNotFound;
     struct stat hs;
-    if (facts.entry == HostEntry::Exists && !S_ISLNK(facts.st.st_mode) && !host.empty() && host.back() != '/') {
-        hs = facts.st;
-    } else if (::stat(host.c_str(), &hs) != 0) {
-        return openError(host, errno);
-    }
+    if (!statLookedUp(host, facts, hs)) return openError(host, errno);
     if (!S_ISREG(hs.st_mode)) return doserr::AccessDenied;
     fillStat(hs, st);
     return 0;
