@@ -10,10 +10,6 @@ void cutTo(std::string& s, std::size_t max) {
     if (s.size() > max) s.resize(max);
 }
 
-char upperChar(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string upperCase(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = upperChar(c);

@@ -12,8 +12,8 @@ std::string cutText(std::string_view s, std::size_t max);
 inline std::string_view cutView(std::string_view s, std::size_t max) { return s.substr(0, max); }
 // Cuts s in place to at most max bytes.
 void cutTo(std::string& s, std::size_t max);
-// Upper-casing changes only the letters a to z.
-char upperChar(char c);
+// Upper-casing changes only the letters a to z (inline: name look-ups upper-case every byte).
+inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string upperCase(std::string_view s);
 // A blank is a space or a tab.
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }

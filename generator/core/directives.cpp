@@ -396,10 +396,7 @@ std::string macroArgument(GenRun& run, std::string_view argument) {
     std::string_view name;
     if (argument.size() + 4 <= sizeof buffer) {
         buffer[0] = buffer[1] = '{';
-        for (std::size_t i = 0; i < argument.size(); ++i) {
-            const auto c = static_cast<unsigned char>(argument[i]);
-            buffer[i + 2] = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
-        }
+        for (std::size_t i = 0; i < argument.size(); ++i) buffer[i + 2] = upperChar(argument[i]);
         buffer[argument.size() + 2] = buffer[argument.size() + 3] = '}';
         name = std::string_view(buffer, argument.size() + 4);
     } else {
@@ -434,9 +431,8 @@ int plainMacroEntry(GenRun& run, std::string_view token) {
     char buffer[4 + kMacroNameLength] = {'{', '{'};
     bool blank = false;
     for (std::size_t i = 2; i + 2 < n; ++i) {
-        const auto c = static_cast<unsigned char>(token[i]);
-        blank |= c == ' ' || c == '\t';
-        buffer[i] = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
+        blank |= isBlank(token[i]);
+        buffer[i] = upperChar(token[i]);
     }
     if (blank) return 0;
     buffer[n - 2] = buffer[n - 1] = '}';
@@ -463,9 +459,8 @@ int plainDirectiveCode(std::string_view token) {
     if (n < kShortest || n > kLongest || !token.starts_with("<<") || !token.ends_with(">>")) return 0;
     char buffer[kLongest];
     for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(token[i]);
-        if (c == ' ' || c == '\t') return 0;
-        buffer[i] = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
+        if (isBlank(token[i])) return 0;
+        buffer[i] = upperChar(token[i]);
     }
     return findBuiltin(std::string_view(buffer, n));
 }

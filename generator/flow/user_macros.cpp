@@ -100,10 +100,7 @@ MacroDefinition define(Table& table, Keys& keys, int& top, Other& other, OtherKe
     if (findReservedName(name) != 0) return MacroDefinition::Reserved;
     if (name.size() > kMacroNameLength) return MacroDefinition::NameTooLong;
     char upper[kMacroNameLength];
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        upper[i] = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 0x20 : 0));
-    }
+    for (std::size_t i = 0; i < name.size(); ++i) upper[i] = upperChar(name[i]);
     const std::string_view key(upper, name.size());
     removeFrom(other, otherKeys, otherTop, key, generation);
     // A value set again (a counter of a loop) is the usual case: its entry, without a free one.
