@@ -48,9 +48,9 @@ bool nameHasDot(std::string_view path);
 std::string appendSeparator(std::string_view dir);
 // The host path for a system path: separators become "/", a drive maps through VANTOR_DRIVE_X
 // (unmapped: error PathNotFound), each existing component is matched exactly, else
-// case-insensitively (the first match in directory order); components that do not exist are kept
-// as given (a new file gets its name as given); "." and ".." pass through; a trailing separator
-// stays. Returns 0 or a DOS error (FileNotFound for a path holding a NUL byte).
+// case-insensitively (the name in lower case when it exists, else the first match in directory
+// order); components that do not exist are kept as given (a new file gets its name as given); "."
+// and ".." pass through; a trailing separator stays. Returns 0 or a DOS error (FileNotFound for a path holding a NUL byte).
 int hostPath(std::string_view path, std::string& host);
 
 // A confinement for running the programs on untrusted input (the fuzz targets): once set, every

@@ -164,8 +164,34 @@ bool readListing(const char* dir, std::vector<std::string>& names) {
     });
 }
 
-// As scanIgnoringCase, for a directory whose stat is st: a settled directory is listed once and
-// looked up in memory until it changes.
+// The name with its letters A to Z in lower case; empty when it has none of them (then it is the
+// name as spelled, which the caller has found missing).
+std::string lowerCaseSpelling(std::string_view name) {
+    std::string lower(name);
+    bool changed = false;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+            changed = true;
+        }
+    if (!changed) lower.clear();
+    return lower;
+}
+
+// The system upper-cases the paths it is given, and host names are mostly lower case: among names
+// that differ from a name only in case, its lower-case spelling is taken when it exists, else the
+// first in directory order. A directory not yet listed is asked for the lower-case spelling with
+// one lstat, and only listed when that does not exist.
+bool lowerCaseExists(const std::string& dirPath, const std::string& lower) {
+    if (lower.empty()) return false;
+    std::string path = dirPath;
+    appendName(path, lower);
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// As scanIgnoringCase, for a directory whose stat is st, with the lower-case spelling first: a
+// settled directory is listed once and looked up in memory until it changes.
 Search findIgnoringCase(const std::string& dirPath, const struct stat& st, std::string_view name, std::string& found) {
     const char* dir = dirPath.empty() ? "." : dirPath.c_str();
     ListingCache& cache = listingCache();
@@ -173,7 +199,12 @@ Search findIgnoringCase(const std::string& dirPath, const struct stat& st, std::
     for (DirListing& l : cache.dirs)
         if (l.device == std::uint64_t(st.st_dev) && l.inode == std::uint64_t(st.st_ino)) entry = &l;
     const bool current = entry && entry->modified == nanoseconds(st.st_mtim) && entry->changed == nanoseconds(st.st_ctim);
+    const std::string lower = lowerCaseSpelling(name);
     if (!current) {
+        if (lowerCaseExists(dirPath.empty() ? std::string(".") : dirPath, lower)) {
+            found = lower;
+            return Search::Found;
+        }
         if (!settled(st)) {
             if (entry) entry->device = entry->inode = 0;
             return scanIgnoringCase(dir, name, found);
@@ -195,6 +226,12 @@ Search findIgnoringCase(const std::string& dirPath, const struct stat& st, std::
         entry->changed = nanoseconds(st.st_ctim);
     }
     entry->lastUse = ++cache.uses;
+    if (!lower.empty())
+        for (const std::string& n : entry->names)
+            if (n == lower) {
+                found = n;
+                return Search::Found;
+            }
     for (const std::string& n : entry->names) {
         if (sameIgnoringCase(n, name)) {
             found = n;
@@ -348,7 +385,8 @@ int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
         }
     }
     if (!resolved) {
-        // Component by component: an existing one as given, else the first case-insensitive match.
+        // Component by component: an existing one as given, else its lower-case spelling, else the
+        // first case-insensitive match in directory order.
         out.resize(rootLen);
         bool lookUp = true;  // false once a component is missing: nothing below it can exist
         forEachComponent(rest, [&](std::string_view comp) {

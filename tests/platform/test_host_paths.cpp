@@ -71,19 +71,30 @@ TEST(HostPath, RulesForSeparatorsDrivesAndCase) {
     }
 }
 
-TEST(HostPath, ExactNameWinsElseFirstInDirectoryOrder) {
+TEST(HostPath, ExactNameWinsThenLowerCaseThenFirstInDirectoryOrder) {
     TempDir t;
     t.file("Case/abc");
     t.file("Case/ABC");
+    t.file("Case/Abc");
+    t.file("Case/Mix/aBC");
+    t.file("Case/Mix/Abc");
     ScopedEnv c("VANTOR_DRIVE_C", t.path());
     std::string host;
     ASSERT_EQ(hostPath("C:\\CASE\\ABC", host), 0);
     EXPECT_EQ(host, t / "Case/ABC");
     ASSERT_EQ(hostPath("C:\\CASE\\abc", host), 0);
     EXPECT_EQ(host, t / "Case/abc");
+    // Not spelled so: the lower-case name, wherever it stands in the directory order.
+    for (const char* variant : {"ABCDE", "Abcde", "aBCDE", "AbCdE", "abCDE", "ABcde", "abcdE", "abcde"})
+        t.file(std::string("Case/") + variant);
+    ASSERT_EQ(hostPath("C:\\CASE\\aBcDe", host), 0);
+    EXPECT_EQ(host, t / "Case/abcde");
+    ASSERT_EQ(hostPath("C:\\case\\mix", host), 0);
+    EXPECT_EQ(host, t / "Case/Mix");
 
+    // No lower-case name either: the first match in directory order.
     std::string first;
-    DIR* d = opendir((t / "Case").c_str());
+    DIR* d = opendir((t / "Case/Mix").c_str());
     ASSERT_NE(d, nullptr);
     while (dirent* e = readdir(d))
         if (e->d_name[0] != '.') {
@@ -91,8 +102,8 @@ TEST(HostPath, ExactNameWinsElseFirstInDirectoryOrder) {
             break;
         }
     closedir(d);
-    ASSERT_EQ(hostPath("C:\\CASE\\Abc", host), 0);
-    EXPECT_EQ(host, t / ("Case/" + first));
+    ASSERT_EQ(hostPath("C:\\CASE\\MIX\\ABC", host), 0);
+    EXPECT_EQ(host, t / ("Case/Mix/" + first));
 }
 
 TEST(HostPath, RelativePathsResolveAgainstTheCurrentDirectory) {
