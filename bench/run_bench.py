@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The generator side by side with its peers on the four workloads (see gen_workloads.py), each
 expansion checked first against the generator's output, then timed round-robin as whole processes
-(median wall time of RUNS rounds) with the peak memory of each (/usr/bin/time, whose own few hundred
-KiB stay below what any engine here uses). Also: the 1,000,000-line plain copy against cat, and the
+(median wall time of RUNS rounds, each engine started straight from here), with the peak memory of each
+from its checking run, which alone goes through /usr/bin/time (a wrapper's own start would be timed
+with the engine, and a child of this Python process would count the pages it was forked with). Also: the 1,000,000-line plain copy against cat, and the
 loop workload on a real terminal (tmux, display on) against the same run headless.
 
 Usage: bench/run_bench.py [--bin BUILD/bin] [--runs N] [--results FILE] [--no-tmux] [--strict] [workload ...]
@@ -50,25 +51,27 @@ class Engine:
         self.name, self.argv, self.cwd, self.output, self.stdout = name, argv, cwd, output, stdout
         self.walls, self.peak, self.code = [], 0.0, None
 
-    def run(self, env, memfile):
+    def run(self, env, memfile, peak=False):
         # Every run writes a new file: truncating the last run's output is not timed for anyone.
         self.output.unlink(missing_ok=True)
         sink = open(self.stdout, "wb") if self.stdout else subprocess.DEVNULL
+        wrapper = ["/usr/bin/time", "-f", "%M", "-o", str(memfile)] if peak else []
         try:
             start = time.perf_counter()
-            p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", str(memfile)] + self.argv, cwd=self.cwd,
-                               env=env, stdin=subprocess.DEVNULL, stdout=sink, stderr=subprocess.DEVNULL)
+            p = subprocess.run(wrapper + self.argv, cwd=self.cwd, env=env, stdin=subprocess.DEVNULL, stdout=sink,
+                               stderr=subprocess.DEVNULL)
             wall = time.perf_counter() - start
         finally:
             if self.stdout:
                 sink.close()
         self.code = p.returncode
-        try:
-            kib = float(memfile.read_text().split()[-1])
-        except (OSError, ValueError, IndexError):
-            kib = 0.0
         self.walls.append(wall)
-        self.peak = max(self.peak, kib / 1024.0)
+        if peak:
+            try:
+                kib = float(memfile.read_text().split()[-1])
+            except (OSError, ValueError, IndexError):
+                kib = 0.0
+            self.peak = max(self.peak, kib / 1024.0)
 
     def median(self):
         return statistics.median(self.walls)
@@ -81,22 +84,21 @@ def generator_engine(binary, root):
 SLOW_S = 5.0  # an engine whose checking run took longer is timed by that run alone
 
 
-def measure(engines, runs, env, tmp):
+def measure(engines, runs, env, tmp, peak=False):
     memfile = pathlib.Path(tmp) / "peak.txt"
     for _ in range(runs):
         for e in engines:
             if not e.walls or e.walls[0] < SLOW_S:
-                e.run(env, memfile)
+                e.run(env, memfile, peak)
 
 
 def checked(gen, others, env, tmp):
-    """Runs each engine once; returns the engines whose output equals the generator's, and notes.
-    The checking run is kept as a sample only for the slow engines."""
-    measure([gen] + others, 1, env, tmp)
+    """Runs each engine once, measuring its peak memory; returns the engines whose output equals the
+    generator's, and notes. The checking run is kept as a sample only for the slow engines."""
+    measure([gen] + others, 1, env, tmp, peak=True)
     for e in [gen] + others:
         if e.walls[0] < SLOW_S:
             e.walls.clear()
-            e.peak = 0.0
     if gen.code not in (66, 77) or not gen.output.exists():
         raise SystemExit(f"generator failed (exit {gen.code}) in {gen.cwd}")
     ref = normalised(gen.output.read_bytes())
@@ -163,7 +165,7 @@ def side_by_side(binary, names, runs, env, tmp, report, failures):
     report.append("")
     report.append("Ratios in brackets: the peer's median over the generator's (above 1: the generator is faster).")
     report.append("")
-    report.append("Peak memory (MiB, maximum resident set over all runs):")
+    report.append("Peak memory (MiB, maximum resident set of the checking run):")
     report.append("")
     report.append("| workload | output bytes | generator | " + " | ".join(peers.PEERS) + " |")
     report.append("|" + "---|" * (len(peers.PEERS) + 3))
