@@ -399,4 +399,129 @@ std::string expandBuiltin(GenRun& run, int code, std::string_view token) {
     return value;
 }
 
+namespace {
+
+constexpr std::size_t kLongestValue = 255;
+
+// The pass expandBuiltin gives COUNT: the innermost loop's that is no placeholder.
+long long innermostPass(const GenRun& run) {
+    for (int i = run.loops.depth - 1; i >= 0; --i)
+        if (run.loops.records[i].kind != ' ') return run.loops.records[i].pass;
+    return 0;
+}
+
+
+}  // namespace
+
+bool isKeptBuiltin(int code) {
+    switch (code) {
+        case Decimals: case ScrNum: case FldNum: case Col: case Lin: case Type: case Length: case LangId:
+        case Count: case DbfTotal: case ScrTotal: case FldTotal: case FldName: case ScrName: case Null:
+        case TrueQ: case FalseQ:
+            return true;
+        default: return false;
+    }
+}
+
+namespace {
+
+inline const FieldNode& fieldOrBlank(const GenRun& run) {
+    const FieldNode* node = currentFieldNode(run);
+    return node ? *node : kBlankField;
+}
+
+// (What a miss takes is out of line, so that the hits of keptBuiltinValue need no registers saved.)
+[[gnu::noinline]] const std::string* makeNumber(std::string& t, long long v) {
+    setNumber(t, v);
+    return &t;
+}
+
+[[gnu::noinline]] const std::string* madeNumber(BuiltinValueMemo& memo, int code, long long v) {
+    std::string& t = memo.text[code];
+    if (!memo.made[code] || memo.madeFrom[code] != v) {
+        setNumber(t, v);
+        memo.madeFrom[code] = v;
+        memo.made[code] = true;
+    }
+    return &t;
+}
+
+// setNumber's text of v, kept: a small number in the table, any other in the code's own place.
+inline const std::string* numberText(BuiltinValueMemo& memo, int code, long long v) {
+    if (static_cast<unsigned long long>(v) < BuiltinValueMemo::kNumbers) [[likely]] {
+        std::string& t = memo.numbers[v];
+        return t.empty() ? makeNumber(t, v) : &t;
+    }
+    return madeNumber(memo, code, v);
+}
+
+[[gnu::noinline]] const std::string* makeLetter(std::string& t, char c) {
+    t.assign(1, c);
+    return &t;
+}
+
+// The one-letter text of c, kept.
+inline const std::string* letterText(BuiltinValueMemo& memo, char c) {
+    std::string& t = memo.letters[static_cast<unsigned char>(c) % BuiltinValueMemo::kLetters];
+    return t.size() == 1 && t[0] == c ? &t : makeLetter(t, c);
+}
+
+[[gnu::noinline]] const std::string* madeValue(GenRun& run, int code) {
+    expandBuiltin(run, code, {}, run.builtinValue);
+    return &run.builtinValue;
+}
+
+// A name the run holds as the value; if one were longer than a value, it would be cut: made when
+// Make, else left to expandBuiltin.
+template <bool Make>
+const std::string* nameValue(GenRun& run, int code, const std::string& name) {
+    if (name.size() <= kLongestValue) [[likely]] return &name;
+    return Make ? madeValue(run, code) : nullptr;
+}
+
+template <bool Make>
+[[gnu::noinline]] const std::string* recordName(GenRun& run, int code) {
+    const FieldRecord* r = currentFieldRecord(run);
+    return r ? nameValue<Make>(run, code, r->name) : &run.builtinValues.empty;
+}
+
+// keptBuiltinValue's answer; for what it refuses, the value made into run.builtinValue when Make.
+template <bool Make>
+const std::string* keptOrMade(GenRun& run, int code) {
+    BuiltinValueMemo& memo = run.builtinValues;
+    if (!memo.on) return Make ? madeValue(run, code) : nullptr;
+    const ScreenData& sd = run.screens;
+    // Each value from what expandBuiltin makes it from.
+    switch (code) {
+        case Type: return letterText(memo, fieldOrBlank(run).type);
+        case Lin: return numberText(memo, code, static_cast<long long>(fieldOrBlank(run).row) - run.rowOffset);
+        case Col: return numberText(memo, code, static_cast<long long>(fieldOrBlank(run).column) - run.colOffset);
+        case Length: return numberText(memo, code, fieldOrBlank(run).length);
+        case Decimals: return numberText(memo, code, fieldOrBlank(run).decimals);
+        case FldNum: return numberText(memo, code, run.currentField);
+        case ScrNum: {
+            const int screen = currentScreenIndex(run);
+            return numberText(memo, code, screen ? screen : 1);
+        }
+        case LangId: return numberText(memo, code, sd.compiled.header.language);
+        case Count: return numberText(memo, code, innermostPass(run));
+        case DbfTotal: return numberText(memo, code, sd.compiled.header.dbfTotal);
+        case ScrTotal: return numberText(memo, code, sd.table.count);
+        case FldTotal: return numberText(memo, code, sd.current.fieldTotal);
+        case FldName: return recordName<Make>(run, code);
+        case ScrName:
+            if (currentScreenIndex(run)) return nameValue<Make>(run, code, sd.current.name);
+            return sd.table.count > 0 ? nameValue<Make>(run, code, sd.table.entry[1].name) : &memo.empty;
+        case Null: return &memo.empty;
+        case TrueQ: return &memo.truth[1];
+        case FalseQ: return &memo.truth[0];
+        default: return Make ? madeValue(run, code) : nullptr;
+    }
+}
+
+}  // namespace
+
+const std::string* keptBuiltinValue(GenRun& run, int code) { return keptOrMade<false>(run, code); }
+const std::string* builtinValueText(GenRun& run, int code) { return keptOrMade<true>(run, code); }
+
 }  // namespace vantor

@@ -28,6 +28,36 @@ inline bool isFixedTokenDirective(int code) { return (code >= 1 && code <= 9) ||
 void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& value);
 std::string expandBuiltin(GenRun& run, int code, std::string_view token = {});
 
+// The texts keptBuiltinValue gives for the built-in macros made from one number or letter (TYPE,
+// LENGTH, LIN, ...), kept by that number or letter itself: a loop body asks for the same few over
+// and over, and a text found by what it is made from needs nothing to tell it that the field or
+// screen has changed.
+struct BuiltinValueMemo {
+    static constexpr int kNumbers = 128;  // the texts of 0 to 127, made when first asked for
+    static constexpr int kLetters = 32;   // letters by their low five bits
+    std::string numbers[kNumbers];
+    std::string letters[kLetters];
+    // A larger or negative number, by code, with the number it was made from.
+    std::string text[kBuiltinCount + 1];
+    long long madeFrom[kBuiltinCount + 1] = {};
+    bool made[kBuiltinCount + 1] = {};
+    std::string empty;  // the value of a name that is not there
+    std::string truth[2] = {"FALSE", "TRUE"};
+    bool on = true;  // off: keptBuiltinValue gives nothing (the long way's answers, for comparison)
+};
+
+// Whether keptBuiltinValue can answer for code (it answers for a fixed set of codes).
+bool isKeptBuiltin(int code);
+// expandBuiltin's value of code without building it: a text kept in run.builtinValues, or one the
+// run holds (the current field record's name, the current screen's name); nullptr for a code
+// isKeptBuiltin refuses and for a value expandBuiltin would cut. It does what expandBuiltin does
+// besides (a field record macro reads the current field's record). The text stays until the run
+// next asks for a value or changes its screen, field or macros.
+const std::string* keptBuiltinValue(GenRun& run, int code);
+// keptBuiltinValue's text, or else expandBuiltin's value (no LIST WITH argument) made into
+// run.builtinValue.
+const std::string* builtinValueText(GenRun& run, int code);
+
 // The current field's node, nullptr when none is current (the macros then use a blank field).
 const FieldNode* currentFieldNode(const GenRun& run);
 // The current field's record in the compiled screen file, read now; nullptr without a current

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "generator/core/builtin_macros.h"
 #include "generator/core/gen_run.h"
 #include "generator/core/name_slots.h"
 #include "generator/flow/messages.h"
 #include "generator/flow/string_primitives.h"
+#include "generator/flow/user_macros.h"
 #include "platform/text.h"
 
 namespace vantor {
@@ -256,7 +258,9 @@ bool compareOperands(GenRun& run, std::string_view text) {
     return order == 0;
 }
 
-bool evaluateCondition(GenRun& run, std::string_view text) {
+namespace {
+
+bool wholeWay(GenRun& run, std::string_view text) {
     // The first ">>" goes; it usually closes the text, which then needs no copy.
     std::string joined;
     std::string_view cond = text;
@@ -277,6 +281,152 @@ bool evaluateCondition(GenRun& run, std::string_view text) {
         return !compareOperands(run, trimTrailing(trimLeading(rest)));
     }
     return compareOperands(run, t);
+}
+
+using Memo = ConditionMemo;
+
+inline std::size_t firstPlace(std::uint32_t h) { return h % Memo::kSize; }
+inline std::size_t secondPlace(std::uint32_t h) { return (h >> 16) % Memo::kSize; }
+
+// What operandView would take the operand for, at place `at` of the kept text; false for what the
+// memo leaves to it (a flag or a scope, a built-in that keptBuiltinValue does not give).
+bool planOperand(GenRun& run, std::string_view operand, std::size_t at, Memo::Operand& op) {
+    if (operand.size() + 4 >= kShortestBracedBuiltinName && operand.size() + 4 <= kLongestBuiltinName) {
+        char buffer[kLongestBuiltinName];
+        buffer[0] = buffer[1] = '{';
+        for (std::size_t i = 0; i < operand.size(); ++i) buffer[i + 2] = operand[i];
+        buffer[operand.size() + 2] = buffer[operand.size() + 3] = '}';
+        if (const int code = findBuiltin(std::string_view(buffer, operand.size() + 4))) {
+            if (!isKeptBuiltin(code)) return false;
+            op.kind = Memo::Builtin;
+            op.index = static_cast<std::int16_t>(code);
+            return true;
+        }
+    }
+    if (const int entry = stringMacroEntry(run.userMacros, operand)) {
+        op.kind = Memo::StringMacro;
+        op.index = static_cast<std::int16_t>(entry - 1);
+        return true;
+    }
+    for (char c : operand)
+        if (c == '?' || c == '.') return false;
+    if (const int entry = booleanMacroEntry(run.userMacros, operand)) {
+        op.kind = Memo::BooleanMacro;
+        op.index = static_cast<std::int16_t>(entry - 1);
+        return true;
+    }
+    op.kind = Memo::Literal;
+    op.from = static_cast<std::uint8_t>(at);
+    op.length = static_cast<std::uint8_t>(operand.size());
+    op.number = parseReal(operand, op.value);
+    return true;
+}
+
+// An operand's text now, and whether it is a number (of value); false when the memo cannot give it.
+bool operandNow(GenRun& run, const Memo::Entry& e, const Memo::Operand& op, std::string_view& text, bool& number,
+                double& value) {
+    switch (op.kind) {
+        case Memo::Literal:
+            text = std::string_view(e.text + op.from, op.length);
+            number = op.number;
+            value = op.value;
+            return true;
+        case Memo::StringMacro: text = run.userMacros.strings[std::size_t(op.index)].value; break;
+        case Memo::BooleanMacro: text = run.userMacros.booleans[std::size_t(op.index)].value ? "TRUE" : "FALSE"; break;
+        case Memo::Builtin: {
+            const std::string* v = keptBuiltinValue(run, op.index);
+            if (!v) return false;
+            text = *v;
+            break;
+        }
+    }
+    number = parseReal(text, value);
+    return true;
+}
+
+// compareOperands' comparison of two operand texts by the one sign the condition holds.
+bool compared(Memo::Plan plan, std::string_view left, bool leftNumber, double a, std::string_view right,
+              bool rightNumber, double b) {
+    const int order = leftNumber && rightNumber ? (a < b ? -1 : (a > b ? 1 : 0)) : compareUpper(left, right);
+    return plan == Memo::Less ? order < 0 : (plan == Memo::Greater ? order > 0 : order == 0);
+}
+
+// What the kept text is: one comparison, "LEFT=RIGHT" with its closing ">>", taken as the whole
+// way takes it, or WholeWay.
+void planCondition(GenRun& run, Memo::Entry& e) {
+    e.plan = Memo::WholeWay;
+    e.answer = -1;
+    const std::string_view text(e.text, e.length);
+    std::string_view cond = text;
+    if (const std::size_t close = text.find(">>"); close != std::string_view::npos) {
+        if (close + 2 != text.size()) return;
+        cond = text.substr(0, close);
+    }
+    const std::string_view t = trimTrailing(trimLeading(cond));
+    if (negatingNot(t) != 0) return;
+    std::size_t split = 0;
+    int signs = 0;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i] == '=' || t[i] == '<' || t[i] == '>') ++signs, split = i;
+    if (signs != 1) return;
+    const std::string_view left = trimTrailing(t.substr(0, split)), right = trimLeading(t.substr(split + 1));
+    if (!planOperand(run, left, std::size_t(left.data() - e.text), e.left) ||
+        !planOperand(run, right, std::size_t(right.data() - e.text), e.right))
+        return;
+    e.plan = t[split] == '=' ? Memo::Equal : (t[split] == '<' ? Memo::Less : Memo::Greater);
+    if (e.left.kind == Memo::Literal && e.right.kind == Memo::Literal)
+        e.answer = compared(e.plan, std::string_view(e.text + e.left.from, e.left.length), e.left.number,
+                            e.left.value, std::string_view(e.text + e.right.from, e.right.length), e.right.number,
+                            e.right.value)
+                       ? 1
+                       : 0;
+}
+
+// The memo's answer for a text of 1 to kLongest characters: 0 or 1, -1 for the whole way. A text
+// not kept goes into its first place (after the memo is emptied if the tables' names have changed
+// since it was filled); the text there moves to its own second place.
+int memoAnswer(GenRun& run, std::string_view text) {
+    Memo& memo = run.conditionMemo;
+    if (memo.generation != run.userMacros.generation) {
+        for (Memo::Entry& e : memo.entry) e.length = 0;
+        memo.generation = run.userMacros.generation;
+    }
+    const std::uint32_t h = endsHash(text);
+    const std::size_t n = text.size();
+    auto holds = [&](const Memo::Entry& e) {
+        return e.length == n && e.hash == h && sameText(e.text, text.data(), n);
+    };
+    Memo::Entry* e = &memo.entry[firstPlace(h)];
+    if (!holds(*e)) {
+        e = &memo.entry[secondPlace(h)];
+        if (!holds(*e)) {
+            e = &memo.entry[firstPlace(h)];
+            if (e->length != 0) {
+                if (const std::size_t to = secondPlace(e->hash); to != firstPlace(h)) memo.entry[to] = *e;
+            }
+            std::memcpy(e->text, text.data(), n);
+            e->length = static_cast<std::uint8_t>(n);
+            e->hash = h;
+            planCondition(run, *e);
+        }
+    }
+    if (e->plan == Memo::WholeWay) return -1;
+    if (e->answer >= 0) return e->answer;
+    std::string_view left, right;
+    bool leftNumber = false, rightNumber = false;
+    double a = 0, b = 0;
+    if (!operandNow(run, *e, e->left, left, leftNumber, a) || !operandNow(run, *e, e->right, right, rightNumber, b))
+        return -1;
+    return compared(e->plan, left, leftNumber, a, right, rightNumber, b) ? 1 : 0;
+}
+
+}  // namespace
+
+bool evaluateCondition(GenRun& run, std::string_view text) {
+    // The usual condition is one comparison asked for on every pass of a loop: from the memo.
+    if (run.conditionMemo.on && !text.empty() && text.size() <= Memo::kLongest)
+        if (const int answer = memoAnswer(run, text); answer >= 0) return answer != 0;
+    return wholeWay(run, text);
 }
 
 }  // namespace vantor

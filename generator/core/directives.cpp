@@ -50,26 +50,6 @@ constexpr Keyword kKeywords[] = {
     {"LANGUAGE", kw::HeaderOnly}, {"DESCRIPTION", kw::HeaderOnly},
 };
 
-// Whether the n bytes (at most 16) at a and b are the same: two loads from each end that may
-// overlap, never a byte past the n.
-inline bool sameBytes(const char* a, const char* b, std::size_t n) {
-    if (n >= 8) {
-        std::uint64_t x0, y0, x1, y1;
-        std::memcpy(&x0, a, 8), std::memcpy(&y0, b, 8);
-        std::memcpy(&x1, a + n - 8, 8), std::memcpy(&y1, b + n - 8, 8);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
-    if (n >= 4) {
-        std::uint32_t x0, y0, x1, y1;
-        std::memcpy(&x0, a, 4), std::memcpy(&y0, b, 4);
-        std::memcpy(&x1, a + n - 4, 4), std::memcpy(&y1, b + n - 4, 4);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 // A keyword is found by a perfect hash over its length and three of its bytes: one slot to look
 // at (every directive token asks, and most first words of a line are no keyword). The factors were
 // chosen so that the 29 keywords fall into 29 different slots (checked below).
@@ -269,6 +249,12 @@ void runKeywordDirective(GenRun& run, int code, std::string_view argument, std::
     // Questions, programs and language modules look at the screen or cover it.
     if (code == kw::AskFor || code == kw::Exec || code == kw::ExecP || code == kw::ExecS || code == kw::Begin)
         syncGenerationScreen(run);
+    // (IF, in every pass of a loop body, wants nothing of what the others share.)
+    if (code == kw::If) {
+        ifDirective(run, argument, place);
+        token.clear();
+        return;
+    }
     std::string_view text = plainArgument(argument);
     // The token is replaced by nothing unless the directive gives it a value (SCRTEXT).
     std::string scratch;
@@ -406,7 +392,10 @@ std::string macroArgument(GenRun& run, std::string_view argument) {
         for (std::size_t i = 2; i + 2 < longName.size(); ++i) longName[i] = upperChar(longName[i]);
         name = longName;
     }
-    if (int code = findBuiltin(name); code != 0 && !isFixedTokenDirective(code)) return expandBuiltin(run, code, name);
+    if (int code = findBuiltin(name); code != 0 && !isFixedTokenDirective(code)) {
+        if (const std::string* kept = keptBuiltinValue(run, code)) return *kept;
+        return expandBuiltin(run, code, name);
+    }
     if (const std::string* value = stringMacroValue(run.userMacros, argument)) return *value;
     return std::string(argument);
 }
@@ -463,6 +452,46 @@ int plainDirectiveCode(std::string_view token) {
         buffer[i] = upperChar(token[i]);
     }
     return findBuiltin(std::string_view(buffer, n));
+}
+
+// A built-in directive written without blanks (plainDirectiveCode's): a fixed-token directive, or
+// <<STOP>>.
+void plainDirective(GenRun& run, int code, TokenPlace& place) {
+    run.out.directiveFlag = run.out.lineEndFlag = true;
+    if (isFixedTokenDirective(code))
+        fixedTokenDirective(run, code, place);
+    else
+        expandBuiltin(run, code, {}, place.token);
+}
+
+// The directive memo's two places for a token (by endsHash: an IF's condition, with its macros
+// in, lies between the ends, so the hash takes eight bytes at each end).
+inline std::size_t directiveFirst(std::uint32_t h) { return h % DirectiveTokenMemo::kSize; }
+inline std::size_t directiveSecond(std::uint32_t h) { return (h >> 16) % DirectiveTokenMemo::kSize; }
+
+// The entry that holds the token, nullptr when none does.
+DirectiveTokenMemo::Entry* heldDirective(GenRun& run, std::string_view token, std::uint32_t h) {
+    DirectiveTokenMemo& memo = run.directiveMemo;
+    const std::size_t n = token.size();
+    for (const std::size_t at : {directiveFirst(h), directiveSecond(h)}) {
+        DirectiveTokenMemo::Entry& e = memo.entry[at];
+        if (e.length == n && e.hash == h && sameText(e.text, token.data(), n)) return &e;
+    }
+    return nullptr;
+}
+
+// A token the memo does not hold goes into its first place, taken as one for the whole analysis
+// until that finds what it is; the token there moves to its own second place.
+DirectiveTokenMemo::Entry& newDirective(GenRun& run, std::string_view token, std::uint32_t h) {
+    DirectiveTokenMemo& memo = run.directiveMemo;
+    DirectiveTokenMemo::Entry& e = memo.entry[directiveFirst(h)];
+    if (e.length != 0)
+        if (const std::size_t to = directiveSecond(e.hash); to != directiveFirst(h)) memo.entry[to] = e;
+    std::memcpy(e.text, token.data(), token.size());
+    e.length = static_cast<std::uint8_t>(token.size());
+    e.hash = h;
+    e.kind = DirectiveTokenMemo::WholeAnalysis;
+    return e;
 }
 
 // Two places per token of the memo, chosen by its length and two of its bytes.
@@ -522,14 +551,6 @@ inline int memoAnswer(GenRun& run, std::string_view token) {
     return place != kNotHeld ? run.macroMemo.entry[place] : rememberMacroToken(run, token);
 }
 
-// A built-in macro written plainly: what dispatchToken does for it (no LIST WITH: that token
-// holds a blank). Out of line, so that the user macros' way stays short.
-[[gnu::noinline]] const std::string* plainBuiltinValue(GenRun& run, int code) {
-    run.out.directiveFlag = run.out.lineEndFlag = true;
-    expandBuiltin(run, code, {}, run.builtinValue);
-    return &run.builtinValue;
-}
-
 }  // namespace
 
 const std::string* plainMacroValue(GenRun& run, std::string_view token) {
@@ -538,7 +559,11 @@ const std::string* plainMacroValue(GenRun& run, std::string_view token) {
     const std::size_t place = heldPlace(run, token);
     const int entry = place != kNotHeld ? run.macroMemo.entry[place] : rememberMacroToken(run, token);
     if (entry > 0) [[likely]] return &run.userMacros.strings[static_cast<std::size_t>(entry - 1)].value;
-    return entry == 0 ? nullptr : plainBuiltinValue(run, -entry);
+    if (entry == 0) return nullptr;
+    // A built-in macro written plainly: what dispatchToken does for it (no LIST WITH: that token
+    // holds a blank). The field and screen macros of a loop body come kept.
+    run.out.directiveFlag = run.out.lineEndFlag = true;
+    return builtinValueText(run, -entry);
 }
 
 void dispatchToken(GenRun& run, TokenPlace& place) {
@@ -550,19 +575,43 @@ void dispatchToken(GenRun& run, TokenPlace& place) {
         if (const int entry = memoAnswer(run, token); entry < 0) {
             out.directiveFlag = out.lineEndFlag = true;
             // (No LIST WITH here: that token holds a blank, and only it reads the token.)
-            expandBuiltin(run, -entry, {}, token);
+            token = *builtinValueText(run, -entry);
             return;
+        }
+    }
+    // A directive token met before: what the analysis below found for it (a loop body gives the
+    // same few over and over). A token met for the first time is noted as the analysis goes.
+    DirectiveTokenMemo::Entry* noted = nullptr;
+    if (!out.inComment && run.directiveMemo.on && token.size() >= DirectiveTokenMemo::kShortest &&
+        token.size() <= DirectiveTokenMemo::kLongest && token.starts_with("<<")) {
+        const std::uint32_t h = endsHash(token);
+        if (const DirectiveTokenMemo::Entry* e = heldDirective(run, token, h)) {
+            const int code = e->code;
+            if (e->kind == DirectiveTokenMemo::Fixed) {
+                plainDirective(run, code, place);
+                return;
+            }
+            if (e->kind == DirectiveTokenMemo::Keyword) {
+                const std::size_t at = e->argumentAt;
+                run.tokenWritten = token;
+                run.tokenUpper.assign(e->upper, e->length);
+                runKeywordDirective(run, code, std::string_view(run.tokenUpper).substr(at),
+                                    std::string_view(run.tokenWritten).substr(at), place);
+                return;
+            }
+        } else {
+            noted = &newDirective(run, token, h);
         }
     }
     // A fixed-token directive written without blanks ("<<ENDFOR>>"): none of their words is a
     // keyword, so the analysis below would come to the built-in table as well.
     if (!out.inComment) {
         if (const int code = plainDirectiveCode(token); code != 0) {
-            out.directiveFlag = out.lineEndFlag = true;
-            if (isFixedTokenDirective(code))
-                fixedTokenDirective(run, code, place);
-            else
-                expandBuiltin(run, code, {}, token);  // <<STOP>>
+            if (noted) {
+                noted->kind = DirectiveTokenMemo::Fixed;
+                noted->code = static_cast<std::uint8_t>(code);
+            }
+            plainDirective(run, code, place);
             return;
         }
     }
@@ -584,6 +633,12 @@ void dispatchToken(GenRun& run, TokenPlace& place) {
     }
     std::size_t argumentAt = 0;
     if (int code = findKeyword(upper, argumentAt); code != 0) {
+        if (noted) {
+            noted->kind = DirectiveTokenMemo::Keyword;
+            noted->code = static_cast<std::uint8_t>(code);
+            noted->argumentAt = static_cast<std::uint8_t>(argumentAt);
+            std::memcpy(noted->upper, upper.data(), upper.size());
+        }
         std::string_view argument = std::string_view(upper).substr(argumentAt);
         std::string_view writtenArgument = std::string_view(written).substr(argumentAt);
         runKeywordDirective(run, code, argument, writtenArgument, place);

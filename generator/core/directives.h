@@ -23,7 +23,8 @@ void dispatchToken(GenRun& run, TokenPlace& place);
 // The value dispatchToken would put in place of this token when it is a user string macro or a
 // built-in macro written plainly ("{{NAME}}" without blanks, outside a comment), doing what
 // dispatching it does besides (a built-in marks the line as a directive line); nullptr for every
-// other token. A built-in's value is held in the run until the next call.
+// other token. A built-in's value is held in the run until the next call (or the next change of
+// the current screen, field or macros).
 const std::string* plainMacroValue(GenRun& run, std::string_view token);
 
 // What plainMacroValue and dispatchToken found for recent "{{...}}" tokens (as written), kept
@@ -36,6 +37,27 @@ struct MacroTokenMemo {
     std::uint8_t length[kSize] = {};  // 0: the place is empty
     int entry[kSize] = {};            // 1-based string macro entry, minus a built-in code, 0: neither
     std::uint32_t generation = 0;
+};
+
+// What dispatchToken found for recent "<<...>>" tokens of 8 to 40 characters outside a comment
+// (as written): a fixed-token directive's code, or a keyword directive's code with the place of
+// its argument and the token upper-cased, or that the token takes the whole analysis. No macro
+// takes part in that, so it holds for the whole run. Each token has two places it may be kept in.
+struct DirectiveTokenMemo {
+    static constexpr std::size_t kSize = 32;
+    static constexpr std::size_t kShortest = 8, kLongest = 40;
+    enum Kind : std::uint8_t { WholeAnalysis, Fixed, Keyword };
+    struct Entry {
+        char text[kLongest];
+        char upper[kLongest];
+        std::uint8_t length = 0;  // 0: the place is empty
+        Kind kind = WholeAnalysis;
+        std::uint8_t code = 0;
+        std::uint8_t argumentAt = 0;
+        std::uint32_t hash = 0;
+    };
+    Entry entry[kSize];
+    bool on = true;  // off: every token the whole way (for comparing the two)
 };
 
 // Keyword codes of the directive table (FOR forms take one or two more words).

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "generator/core/builtin_macros.h"
+#include "generator/core/conditions.h"
 #include "generator/core/directives.h"
 #include "generator/core/interface_file.h"
 #include "generator/flow/template_reader.h"
@@ -190,6 +192,9 @@ struct GenRun {
     std::string shownLine;   // what the output window gets for one write
     MacroTokenMemo macroMemo;  // plainMacroValue's recent answers
     std::string builtinValue;  // plainMacroValue's answer for a built-in macro
+    BuiltinValueMemo builtinValues;  // keptBuiltinValue's texts
+    ConditionMemo conditionMemo;     // evaluateCondition's recent comparisons
+    DirectiveTokenMemo directiveMemo;  // dispatchToken's recent directive tokens
     std::string lineNumber;  // AUTO's number, written ahead of the next output text
 };
 

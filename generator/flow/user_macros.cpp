@@ -143,6 +143,10 @@ bool booleanMacroValue(const UserMacroTables& t, std::string_view name, bool& va
     return true;
 }
 
+int booleanMacroEntry(const UserMacroTables& t, std::string_view name) {
+    return findName(t.booleans, t.booleanKeys, t.booleanTop, name);
+}
+
 int findReservedName(std::string_view name) {
     name = name.substr(0, kMacroNameLength);
     if (int i = findBuiltin(name)) return i;

@@ -57,6 +57,8 @@ const std::string* stringMacroValue(const UserMacroTables& t, std::string_view n
 int stringMacroEntry(const UserMacroTables& t, std::string_view name);
 // The value of a boolean macro through found; false when it is not defined.
 bool booleanMacroValue(const UserMacroTables& t, std::string_view name, bool& value);
+// The 1-based entry of a boolean macro, 0 when it is not defined.
+int booleanMacroEntry(const UserMacroTables& t, std::string_view name);
 
 // Index among the built-in names (1..67), else among the ?-flag names (1..26), else 0; the first
 // 15 characters of the name, compared exactly.
