@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 
 #include "platform/text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantor {
 
@@ -299,11 +305,12 @@ AtrReadStatus readAttributeField(TextLines& t, AtrForm form, AttributeField& f, 
 namespace {
 
 // The texts of the sections while they are read: the pool grows in steps that hold a whole
-// section, so that a text goes in without a check of its own.
+// section, so that a text goes in without a check of its own. Short texts are copied as one
+// block of 16 bytes, so the room has that much to spare.
 struct TextPool {
     std::string& texts;
     std::size_t used = 0;
-    static constexpr std::size_t kSectionRoom = kAtrTexts * 80;  // no text is longer than 80
+    static constexpr std::size_t kSectionRoom = kAtrTexts * 80 + 16;  // no text is longer than 80
     void makeRoomForSection() {
         if (texts.size() - used < kSectionRoom) texts.resize(std::max(2 * texts.size(), used + kSectionRoom));
     }
@@ -318,43 +325,92 @@ struct TextPool {
     }
 };
 
+// The CR of the CR LF that ends the line from q on, when the whole line lies before end and no
+// lone CR comes first; null otherwise (the line readers then take the line). Sixteen bytes at a
+// time: the lines are short.
+[[gnu::always_inline]] inline const char* lineEndFrom(const char* q, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - q > 16; q += 16) {  // a CR among the 16 has its next byte in the buffer
+        const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), cr)));
+        if (m != 0) {
+            const char* at = q + std::countr_zero(m);
+            return at[1] == '\n' ? at : nullptr;
+        }
+    }
+#endif
+    for (; q < end; ++q)
+        if (*q == '\r') return end - q >= 2 && q[1] == '\n' ? q : nullptr;
+    return nullptr;
+}
+
 // The usual section: all its lines whole in the buffer, each number one to three digits. Reads
 // it as readFieldLines does, straight from the buffer; false (nothing taken, the fresh section
 // left as it was) for anything else, which the line readers then take line by line.
-bool readSectionInBuffer(TextLines& t, TextPool& pool, AttributeSection& s) {
+[[gnu::always_inline]] inline bool readSectionInBuffer(TextLines& t, TextPool& pool, AttributeSection& s) {
+    // The reading state in locals, so that the text copies (which may alias anything) leave it
+    // in registers.
     const char* q = t.data + t.pos;
     const char* const end = t.data + t.len;
-    std::string_view line;
-    auto next = [&]() __attribute__((always_inline)) {
-        const char* p = q;
-        while (p < end && *p != '\r') ++p;
-        if (end - p < 2 || p[1] != '\n') return false;
-        line = std::string_view(q, std::size_t(p - q));
-        q = p + 2;
+    char* const texts = pool.texts.data();
+    std::size_t used = pool.used;
+    auto number = [&](std::uint8_t& v) __attribute__((always_inline)) {
+        // One to three digits and CR LF, the usual number line, looked at where it stands.
+        if (end - q < 5) return false;
+        const unsigned d0 = unsigned(q[0] - '0'), d1 = unsigned(q[1] - '0');
+        if (d0 >= 10) return false;
+        if (q[1] == '\r') {
+            if (q[2] != '\n') return false;
+            v = std::uint8_t(d0);
+            q += 3;
+            return true;
+        }
+        if (d1 >= 10) return false;
+        if (q[2] == '\r') {
+            if (q[3] != '\n') return false;
+            v = std::uint8_t(d0 * 10 + d1);
+            q += 4;
+            return true;
+        }
+        const unsigned d2 = unsigned(q[2] - '0'), n = d0 * 100 + d1 * 10 + d2;
+        if (d2 >= 10 || q[3] != '\r' || q[4] != '\n' || n > 255) return false;
+        v = std::uint8_t(n);
+        q += 5;
         return true;
     };
-    auto number = [&](std::uint8_t& v) __attribute__((always_inline)) {
-        if (!next() || line.empty() || line.size() > 3) return false;
-        unsigned n = 0;
-        for (char c : line) {
-            if (unsigned(c - '0') >= 10) return false;
-            n = n * 10 + unsigned(c - '0');
-        }
-        if (n > 255) return false;
-        v = std::uint8_t(n);
-        return true;
+    // CR LF as the two bytes at p, in one look.
+    auto crlfAt = [](const char* p) __attribute__((always_inline)) {
+        std::uint16_t w;
+        std::memcpy(&w, p, 2);
+        return w == std::uint16_t('\r' | '\n' << 8);
     };
     auto mark = [&](char& v) __attribute__((always_inline)) {
-        if (!next()) return false;
-        v = line.empty() ? '\r' : line[0];
+        if (end - q >= 3 && q[0] != '\r' && crlfAt(q + 1)) {
+            v = q[0];
+            q += 3;
+            return true;
+        }
+        const char* cr = lineEndFrom(q, end);
+        if (!cr) return false;
+        v = cr == q ? '\r' : q[0];
+        q = cr + 2;
         return true;
     };
-    const std::size_t textsBefore = pool.used;
     auto text = [&](AtrText which, std::size_t max) __attribute__((always_inline)) {
-        if (!next()) return false;
-        if (line.size() > max) line = cutView(line, max);
-        pool.add(line);
-        s.textLength[std::size_t(which)] = std::uint8_t(line.size());
+        if (end - q >= 2 && crlfAt(q)) {  // most texts are empty (a fresh section has length 0)
+            q += 2;
+            return true;
+        }
+        const char* cr = lineEndFrom(q, end);
+        if (!cr) return false;
+        const std::size_t n = std::min(std::size_t(cr - q), max);
+        // A short text as one block: the bytes after it are overwritten by the next text or
+        // cut off at the end.
+        if (n <= 16 && end - q >= 16) std::memcpy(texts + used, q, 16);
+        else std::memcpy(texts + used, q, n);
+        used += n;
+        s.textLength[std::size_t(which)] = std::uint8_t(n);
+        q = cr + 2;
         return true;
     };
     using enum AtrText;
@@ -372,7 +428,6 @@ bool readSectionInBuffer(TextLines& t, TextPool& pool, AttributeSection& s) {
     }
     ok = ok && text(Formula, 80) && text(User1, 10) && text(User2, 10) && text(User3, 10);
     if (!ok) {
-        pool.used = textsBefore;
         const std::uint32_t start = s.textStart;
         s = AttributeSection{};
         s.textStart = start;
@@ -380,29 +435,33 @@ bool readSectionInBuffer(TextLines& t, TextPool& pool, AttributeSection& s) {
     }
     s.linesRead = std::uint8_t(lines);
     s.status = AtrReadStatus::Ok;
+    pool.used = used;
     t.pos = std::size_t(q - t.data);
     return true;
 }
 
 // The marker after a section, most often the next line.
 AtrMarker markerAfterSection(TextLines& t) {
-    const char* from = t.data + t.pos;
-    const char* end = t.data + t.len;
-    const char* p = from;
-    while (p < end && *p != '\r') ++p;
-    if (end - p >= 2 && p[1] == '\n') {
-        const std::string_view line(from, std::size_t(p - from));
-        if (line == "<<FIELD>>" || line == "<<END>>") {
-            t.pos = std::size_t(p + 2 - t.data);
-            return line == "<<END>>" ? AtrMarker::End : AtrMarker::Field;
-        }
+    const char* q = t.data + t.pos;
+    const std::size_t left = t.len - t.pos;
+    auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    if (left >= 11 && word(q) == word("<<FIELD>") && q[8] == '>' && q[9] == '\r' && q[10] == '\n') {
+        t.pos += 11;
+        return AtrMarker::Field;
+    }
+    if (left >= 9 && word(q) == word("<<END>>\r") && q[8] == '\n') {
+        t.pos += 9;
+        return AtrMarker::End;
     }
     return skipToFieldSection(t, AtrForm::Loader);
 }
 
-}  // namespace
-
-void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) {
+// The reading of parseAttributeFile; byLines takes every section through the line readers.
+void parseAttributeText(TextLines& t, ParsedAttributeFile& out, bool byLines) {
     out.sections.clear();
     out.texts.clear();
     out.header = AttributeHeader{};
@@ -431,7 +490,7 @@ void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) {
         AttributeSection& s = out.sections.emplace_back();
         pool.makeRoomForSection();
         s.textStart = std::uint32_t(pool.used);
-        if (t.pos < t.len && readSectionInBuffer(t, pool, s)) {
+        if (!byLines && t.pos < t.len && readSectionInBuffer(t, pool, s)) {
             marker = s.after = markerAfterSection(t);
             continue;
         }
@@ -449,6 +508,12 @@ void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) {
     }
     pool.finish();
 }
+
+}  // namespace
+
+void parseAttributeFile(TextLines& t, ParsedAttributeFile& out) { parseAttributeText(t, out, false); }
+void parseAttributeFileByLines(TextLines& t, ParsedAttributeFile& out) { parseAttributeText(t, out, true); }
+
 
 namespace {
 
@@ -517,13 +582,6 @@ const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_
     return into;
 }
 
-bool isVariableType(char type) {
-    switch (type) {
-        case 'S': case 'M': case 'G': case 'I': case 'L': case 'B': case 'R': case 'D': return true;
-        default: return false;
-    }
-}
-
 namespace {
 
 // Letters, digits and "!$&*.?@_", by character code.
@@ -540,12 +598,38 @@ bool isSubscriptClose(char c) { return c == ')' || c == '>' || c == ']'; }
 
 }  // namespace
 
-FieldNameCheck checkFieldName(std::string& name, int screenPos, int fieldPos) {
-    std::size_t lead = 0;
-    while (lead < name.size() && isBlank(name[lead])) ++lead;
-    if (lead > 0) name.erase(0, lead);
-    if (name.size() > kFieldNameMax) cutTo(name, kFieldNameMax);
-    if (name.empty()) name = cutText("S" + std::to_string(screenPos) + "F" + std::to_string(fieldPos), kFieldNameMax);
+namespace {
+
+// The name an empty field name is given: "S" + screen position + "F" + field position, in room.
+[[gnu::noinline]] std::string_view madeFieldName(char* room, int screenPos, int fieldPos) {
+    char made[2 * 12];
+    std::size_t length = 0;
+    auto add = [&](std::string_view piece) {
+        const std::size_t k = std::min(piece.size(), sizeof made - length);
+        std::memcpy(made + length, piece.data(), k);
+        length += k;
+    };
+    auto addNumber = [&](int v) {
+        char digits[12];
+        add(std::string_view(digits, std::size_t(std::to_chars(digits, digits + sizeof digits, v).ptr - digits)));
+    };
+    add("S");
+    addNumber(screenPos);
+    add("F");
+    addNumber(fieldPos);
+    const std::string_view cut = cutView(std::string_view(made, length), kFieldNameMax);
+    std::memcpy(room, cut.data(), cut.size());
+    return std::string_view(room, cut.size());
+}
+
+}  // namespace
+
+FieldNameCheck checkFieldNameView(std::string_view& name, char* room, int screenPos, int fieldPos) {
+    const char* from = name.data();
+    const char* const end = from + name.size();
+    while (from < end && isBlank(*from)) ++from;
+    name = from == end ? madeFieldName(room, screenPos, fieldPos)
+                       : std::string_view(from, std::min<std::size_t>(std::size_t(end - from), kFieldNameMax));
 
     FieldNameCheck r;
     r.baseLength = name.size();
@@ -559,6 +643,14 @@ FieldNameCheck checkFieldName(std::string& name, int screenPos, int fieldPos) {
         if (i == lastPos || !isSubscriptClose(name[lastPos]) || isSubscriptOpen(name[lastPos - 1])) return r;
     }
     r.valid = true;
+    return r;
+}
+
+FieldNameCheck checkFieldName(std::string& name, int screenPos, int fieldPos) {
+    char room[kFieldNameMax];
+    std::string_view kept = name;
+    const FieldNameCheck r = checkFieldNameView(kept, room, screenPos, fieldPos);
+    name = std::string(kept);
     return r;
 }
 

@@ -148,6 +148,10 @@ inline SectionTexts sectionTexts(const ParsedAttributeFile& file, const Attribut
     return r;
 }
 void parseAttributeFile(TextLines& t, ParsedAttributeFile& out);
+// The same reading with every section taken line by line, as parseAttributeFile takes the
+// sections its quick pass over the buffer leaves (lines across buffer loads, numbers with blanks,
+// a CR inside a line, a broken section): the measure that pass is held to.
+void parseAttributeFileByLines(TextLines& t, ParsedAttributeFile& out);
 
 // The attribute files read in this run, each with what identified it on disk when it was read
 // (the screen preparation at BEGIN reads every screen's file; the loader takes the same reading
@@ -173,7 +177,12 @@ struct AttributeCache {
 const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_view path, int& openError);
 
 // Is the type letter one of the eight whose names are program variables (S M G I L B R D)?
-bool isVariableType(char type);
+inline bool isVariableType(char type) {
+    switch (type) {
+        case 'S': case 'M': case 'G': case 'I': case 'L': case 'B': case 'R': case 'D': return true;
+        default: return false;
+    }
+}
 
 // The field-name rule. name (in and out): leading blanks removed, at most 16 characters kept, an
 // empty name becomes "S" + screenPos + "F" + fieldPos. Gives the base-name length (the characters
@@ -183,5 +192,8 @@ struct FieldNameCheck {
     bool valid = false;
 };
 FieldNameCheck checkFieldName(std::string& name, int screenPos, int fieldPos);
+// The same rule on a name seen in place: name (in and out) is cut in place, or made in room
+// (kFieldNameMax bytes) when it is empty.
+FieldNameCheck checkFieldNameView(std::string_view& name, char* room, int screenPos, int fieldPos);
 
 }  // namespace vantor

@@ -1,19 +1,23 @@
 #include "generator/screendata/compiled_screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numeric>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <unistd.h>
 
 #include "generator/screendata/attribute_file.h"
 #include "platform/text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantor {
 
@@ -88,7 +92,7 @@ void decodeFieldRecord(const std::uint8_t* rec, FieldRecord& f) {
 
 namespace {
 
-// chainKey into a string kept for the next key.
+// The bytes of chainKey into key.
 void putChainKey(std::string& key, std::uint16_t dbfNumber, std::string_view name, std::size_t baseLength) {
     const std::string_view base = cutView(name, baseLength);
     key.resize(5 + base.size());
@@ -153,6 +157,92 @@ int screenOfRecord(long p, int n, const std::uint8_t* counts) {
 
 namespace {
 
+// A chain key held in numbers: the database-file number, the base name's bytes (zero after its
+// length, first byte lowest) and its length. Equal keys have equal numbers.
+struct PackedKey {
+    std::uint64_t lo = 0, hi = 0;  // bytes 0 to 7 and 8 to 15 of the base name
+    std::uint32_t meta = 0;        // database-file number << 8 | base-name length
+    bool operator==(const PackedKey&) const = default;
+};
+
+inline std::uint64_t load64(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+// The low n bytes of v (n up to 8).
+inline std::uint64_t lowBytes(std::uint64_t v, std::size_t n) { return n >= 8 ? v : v & ((std::uint64_t(1) << (8 * n)) - 1); }
+
+// From a name with at least 16 bytes readable at name (base-name length up to 16).
+inline PackedKey packKey(std::uint16_t dbfNumber, const char* name, std::size_t baseLength) {
+    PackedKey k;
+    k.lo = lowBytes(load64(name), baseLength);
+    k.hi = baseLength > 8 ? lowBytes(load64(name + 8), baseLength - 8) : 0;
+    k.meta = std::uint32_t(dbfNumber) << 8 | std::uint32_t(baseLength);
+    return k;
+}
+
+inline std::uint64_t upperBytes(std::uint64_t v) {
+    std::uint64_t r = 0;
+    for (int i = 0; i < 8; ++i) r |= std::uint64_t(std::uint8_t(upperChar(char(v >> (8 * i))))) << (8 * i);
+    return r;
+}
+
+// Chain order: by number (numbers right-aligned in 5 places compare as numbers), then the name
+// bytes from the first, then the shorter first (a prefix, or a name that goes on with NUL bytes).
+inline bool keyBefore(const PackedKey& a, const PackedKey& b) {
+    if ((a.meta >> 8) != (b.meta >> 8)) return (a.meta >> 8) < (b.meta >> 8);
+    if (a.lo != b.lo) return __builtin_bswap64(a.lo) < __builtin_bswap64(b.lo);
+    if (a.hi != b.hi) return __builtin_bswap64(a.hi) < __builtin_bswap64(b.hi);
+    return (a.meta & 0xFF) < (b.meta & 0xFF);
+}
+
+// Keys to small numbers, by open addressing; grows with the keys it holds.
+struct KeyTable {
+    struct Slot {
+        PackedKey key;
+        std::uint32_t value = 0;  // 0: empty, else the number + 1
+    };
+    std::vector<Slot> slots = std::vector<Slot>(256);
+    std::size_t held = 0;
+
+    static std::size_t hashOf(const PackedKey& k, std::size_t slotCount) {
+        // The high bits of the product, which every byte of the key reaches.
+        const std::uint64_t h = (k.lo ^ std::rotl(k.hi, 29) ^ (std::uint64_t(k.meta) << 40 | k.meta)) * 0x9E3779B97F4A7C15ull;
+        return std::size_t(h >> (64 - std::countr_zero(slotCount)));
+    }
+    // The number of key, or given (and kept for it) when it is new; fresh tells which.
+    std::uint32_t find(const PackedKey& key, std::uint32_t given, bool& fresh) {
+        if (2 * (held + 1) > slots.size()) grow();
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = hashOf(key, slots.size());; i = (i + 1) & mask) {
+            Slot& s = slots[i];
+            if (s.value == 0) {
+                s.key = key;
+                s.value = given + 1;
+                ++held;
+                fresh = true;
+                return given;
+            }
+            if (s.key == key) {
+                fresh = false;
+                return s.value - 1;
+            }
+        }
+    }
+    void grow() {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.value == 0) continue;
+            std::size_t i = hashOf(s.key, slots.size());
+            while (slots[i].value != 0) i = (i + 1) & mask;
+            slots[i] = s;
+        }
+    }
+};
+
 // A field record of the file as the preparation holds it until the chain and the first-time
 // marks are known: its texts in the preparation's pool, the rest in place.
 struct FieldEntry {
@@ -162,9 +252,16 @@ struct FieldEntry {
     char type = 0;
     std::uint16_t dbfNumber = 0;
     std::uint16_t chainLink = 0;
-    std::uint16_t group = 0;  // its chain key, among keyOfGroup (36 x 255 records at most)
+    std::uint16_t group = 0;  // its chain key, among the groups (36 x 255 records at most)
     std::uint8_t firstTime = 0;
     bool chained = false;  // padding records stay out of the chain
+};
+
+// The records of one chain key, in reading order.
+struct KeyGroup {
+    PackedKey key;
+    std::uint32_t leader = 0;  // its first field entry
+    std::uint8_t screen = 0;   // the screen of that entry
 };
 
 // The preparation keeps the screen records and one small entry per field record, and writes the
@@ -179,11 +276,15 @@ struct Preparation {
     std::string screenDir;
     std::string names[37];
     ScreenRecord screens[37];  // records 1 to n
+    std::uint8_t hasArray[37] = {};  // a field whose base name is shorter than its name
     std::vector<FieldEntry> fields;  // records n + 1 on
     std::string texts;
-    std::unordered_map<std::string, std::uint16_t> groupOf;
-    std::vector<const std::string*> keyOfGroup;
-    std::string name, key;  // scratch, kept between fields
+    std::size_t textsUsed = 0;
+    KeyTable groupOf;
+    std::vector<KeyGroup> groups;
+    // The field entries of the last screen read, whose keys the next screen often repeats in
+    // the same places.
+    std::size_t lastScreenStart = 0, lastScreenFields = 0;
     std::vector<std::string> dbfNames;
     std::string messages;
     bool warned = false;
@@ -235,34 +336,67 @@ std::uint16_t numberDatabaseFile(Preparation& p, std::string_view name) {
     return std::uint16_t(p.dbfNames.size());
 }
 
-void setFieldFlags(ScreenRecord& s, const AttributeSection& f) {
-    auto set = [&](int k, bool on) {
-        if (on) s.flags[k - 1] = 1;
-    };
-    auto given = [&](AtrText which) { return f.textLength[std::size_t(which)] > 0; };
-    set(sflag::DispOnly, f.displayOnly == 'Y');
-    set(sflag::Required, f.required == 'Y');
-    set(sflag::RangeCheck, f.validation == 2);
-    set(sflag::ListCheck, f.validation == 3);
-    set(sflag::FileCheck, f.validation == 4);
-    set(sflag::Formula, given(AtrText::Formula));
-    set(sflag::Logical, f.type == 'L');
-    set(sflag::SingleReal, f.type == 'R');
-    set(sflag::DoubleReal, f.type == 'B');
-    set(sflag::Integer, f.type == 'I');
-    set(sflag::LongInteger, f.type == 'G');
-    set(sflag::Date, f.type == 'D');
-    set(sflag::Memo, f.type == 'M');
-    set(sflag::String, f.type == 'S');
-    set(sflag::AssocHelp, given(AtrText::AssocHelp));
-    set(sflag::User1, given(AtrText::User1));
-    set(sflag::User2, given(AtrText::User2));
-    set(sflag::User3, given(AtrText::User3));
-    set(sflag::Number, f.type == 'B' || f.type == 'G' || f.type == 'I' || f.type == 'R');
-    set(sflag::Validate, f.validation >= 2 && f.validation <= 4);
-    set(sflag::Dbf, given(AtrText::DbfName));
-    set(sflag::PictFunc, given(AtrText::PictureFunction));
-    set(sflag::Initial, given(AtrText::Initial));
+// The summary flags as bits: bit k - 1 is flag k.
+constexpr std::uint32_t flagBit(int k) { return std::uint32_t(1) << (k - 1); }
+constexpr auto kTypeFlags = [] {
+    std::array<std::uint32_t, 256> t{};
+    using namespace sflag;
+    t['L'] = flagBit(Logical);
+    t['R'] = flagBit(SingleReal) | flagBit(Number);
+    t['B'] = flagBit(DoubleReal) | flagBit(Number);
+    t['I'] = flagBit(Integer) | flagBit(Number);
+    t['G'] = flagBit(LongInteger) | flagBit(Number);
+    t['D'] = flagBit(Date);
+    t['M'] = flagBit(Memo);
+    t['S'] = flagBit(String);
+    return t;
+}();
+constexpr std::uint32_t kValidationFlags[5] = {0, 0, flagBit(sflag::RangeCheck) | flagBit(sflag::Validate),
+                                               flagBit(sflag::ListCheck) | flagBit(sflag::Validate),
+                                               flagBit(sflag::FileCheck) | flagBit(sflag::Validate)};
+
+// The flags of the texts given (not empty): from the texts 2 to 5 (initial value, associated
+// help, database-file name, picture function) and 9 to 12 (formula, user texts), four at a time.
+constexpr auto textFlags = [](std::initializer_list<int> flags) {
+    std::array<std::uint32_t, 16> t{};
+    for (unsigned given = 0; given < 16; ++given) {
+        int bit = 0;
+        for (int k : flags) {
+            if (given >> bit & 1) t[given] |= flagBit(k);
+            ++bit;
+        }
+    }
+    return t;
+};
+constexpr auto kTextFlagsLow = textFlags({sflag::Initial, sflag::AssocHelp, sflag::Dbf, sflag::PictFunc});
+constexpr auto kTextFlagsHigh = textFlags({sflag::Formula, sflag::User1, sflag::User2, sflag::User3});
+
+// The summary flags a field sets on its screen (FIRSTTIME? and ARRAY? come later).
+std::uint32_t fieldFlags(const AttributeSection& f) {
+    using namespace sflag;
+    static_assert(std::size_t(AtrText::Initial) == 2 && std::size_t(AtrText::PictureFunction) == 5 &&
+                  std::size_t(AtrText::Formula) == 9 && std::size_t(AtrText::User3) == 12);
+    unsigned given = 0;  // bit k: text k is not empty
+#if defined(__SSE2__)
+    std::uint8_t lengths[16] = {};
+    std::memcpy(lengths, f.textLength, kAtrTexts);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lengths));
+    given = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & ((1u << kAtrTexts) - 1);
+#else
+    for (std::size_t k = 0; k < kAtrTexts; ++k) given |= unsigned(f.textLength[k] != 0) << k;
+#endif
+    std::uint32_t m = kTypeFlags[static_cast<unsigned char>(f.type)] | kTextFlagsLow[given >> 2 & 15] | kTextFlagsHigh[given >> 9 & 15];
+    if (f.validation < 5) m |= kValidationFlags[f.validation];
+    m |= std::uint32_t(f.displayOnly == 'Y') << (DispOnly - 1);
+    m |= std::uint32_t(f.required == 'Y') << (Required - 1);
+    return m;
+}
+
+// A text into the pool, which keeps 16 bytes to spare: short ones as one block when the source
+// has that many bytes.
+inline void poolCopy(char* to, std::string_view text, const char* sourceEnd) {
+    if (text.size() <= 16 && sourceEnd - text.data() >= 16) std::memcpy(to, text.data(), 16);
+    else if (!text.empty()) std::memcpy(to, text.data(), text.size());
 }
 
 // Takes one attribute file into screen record j and appends its field records. 0, 1 or 2.
@@ -279,65 +413,97 @@ int compileScreen(Preparation& p, const ParsedAttributeFile& a, int j, ScreenRec
     if (a.headerStatus != AtrReadStatus::Ok) return fatal(fileError);
     screen.fieldCount = h.declaredCount;
     int read = 0;
+    const std::size_t screenStart = p.fields.size();
     AtrMarker marker = a.first;
+    std::uint32_t flags = 0;
+    const char* const keptEnd = a.texts.data() + a.texts.size();
+    constexpr std::size_t kFieldRoom = 16 + 80 + 16;  // a name, an initial value, the spare block
     while (marker == AtrMarker::Field && read < h.declaredCount) {
         if (std::size_t(read) >= a.sections.size()) return fatal(fileError);  // never: the reading went as far
         const AttributeSection& f = a.sections[std::size_t(read)];
         if (f.status != AtrReadStatus::Ok) return fatal(fileError);
         ++read;
-        setFieldFlags(screen, f);
+        flags |= fieldFlags(f);
+        const char* const at = a.texts.data() + f.textStart;
+        const std::uint8_t* len = f.textLength;
+        auto offset = [&](AtrText which) {
+            std::size_t o = 0;
+            for (std::size_t k = 0; k < std::size_t(which); ++k) o += len[k];
+            return o;
+        };
+        std::string_view fieldName(at, len[std::size_t(AtrText::Name)]);
+        const std::string_view initial(at + offset(AtrText::Initial), len[std::size_t(AtrText::Initial)]);
+        const std::string_view dbf(at + offset(AtrText::DbfName), len[std::size_t(AtrText::DbfName)]);
+        char made[kFieldNameMax + 16];  // a made name, with room for the block copy
+        const char* nameEnd = keptEnd;
+        std::size_t baseLength = fieldName.size();
+        if (isVariableType(f.type)) {
+            const FieldNameCheck c = checkFieldNameView(fieldName, made, j, read);
+            if (fieldName.data() == made) nameEnd = made + sizeof made;
+            baseLength = c.baseLength;
+            if (!c.valid) {
+                p.writeLines({"< Warning > in screen " + name, "  Invalid variable name " + std::string(fieldName), ""});
+                p.warned = true;
+            }
+        }
+        fieldName = cutView(fieldName, 16);
+        if (p.texts.size() - p.textsUsed < kFieldRoom) p.texts.resize(std::max(2 * p.texts.size(), p.textsUsed + kFieldRoom));
+        char* const pool = p.texts.data() + p.textsUsed;
+        poolCopy(pool, fieldName, nameEnd);
+        const std::string_view init = cutView(initial, 80);
+        poolCopy(pool + fieldName.size(), init, keptEnd);
+
         FieldEntry& e = p.fields.emplace_back();
         e.firstTime = 1;
         e.type = f.type;
         e.chained = true;
-        const SectionTexts texts = sectionTexts(a, f);
-        p.name.assign(texts[AtrText::Name]);
-        std::size_t baseLength = p.name.size();
-        if (isVariableType(f.type)) {
-            FieldNameCheck c = checkFieldName(p.name, j, read);
-            baseLength = c.baseLength;
-            if (!c.valid) {
-                p.writeLines({"< Warning > in screen " + name, "  Invalid variable name " + p.name, ""});
-                p.warned = true;
-            }
-        }
-        const std::string_view nameText = cutView(p.name, 16);
-        const std::string_view initial = cutView(texts[AtrText::Initial], 80);
-        e.text = std::uint32_t(p.texts.size());
-        e.nameLength = std::uint8_t(nameText.size());
-        e.initialLength = std::uint8_t(initial.size());
-        p.texts.append(nameText);
-        p.texts.append(initial);
+        e.text = std::uint32_t(p.textsUsed);
+        e.nameLength = std::uint8_t(fieldName.size());
+        e.initialLength = std::uint8_t(init.size());
+        p.textsUsed += fieldName.size() + init.size();
         e.baseLength = std::uint8_t(baseLength);
-        e.dbfNumber = numberDatabaseFile(p, texts[AtrText::DbfName]);
-        putChainKey(p.key, e.dbfNumber, p.name, e.baseLength);
-        auto [at, fresh] = p.groupOf.try_emplace(p.key, std::uint16_t(p.keyOfGroup.size()));
-        if (fresh) p.keyOfGroup.push_back(&at->first);
-        e.group = at->second;
+        e.dbfNumber = dbf.empty() ? 0 : numberDatabaseFile(p, dbf);
+        if (e.baseLength < e.nameLength) p.hasArray[j] = 1;
+        // The pool keeps 16 bytes to spare after the name, so its key is read as two words.
+        const PackedKey key = packKey(e.dbfNumber, pool, std::min<std::size_t>(baseLength, fieldName.size()));
+        const std::size_t before = p.lastScreenStart + std::size_t(read - 1);
+        if (std::size_t(read - 1) < p.lastScreenFields && p.fields[before].chained && p.groups[p.fields[before].group].key == key) {
+            e.group = p.fields[before].group;
+        } else {
+            bool fresh = false;
+            const std::uint32_t g = p.groupOf.find(key, std::uint32_t(p.groups.size()), fresh);
+            if (fresh) p.groups.push_back({key, std::uint32_t(p.fields.size() - 1), std::uint8_t(j)});
+            e.group = std::uint16_t(g);
+        }
         marker = f.after;
     }
+    for (int k = 0; k < kSummaryFlags; ++k)
+        if (flags >> k & 1) screen.flags[k] = 1;
     if (marker == AtrMarker::Error) return fatal(fileError);
     // Fewer sections than declared: empty records keep the later fields at their positions.
     for (; read < h.declaredCount; ++read) p.fields.emplace_back();
+    p.lastScreenStart = screenStart;
+    p.lastScreenFields = p.fields.size() - screenStart;
     return p.warned ? 1 : 0;
 }
 
 // The chain order: the field entries sorted stably by key (a counting sort over the sorted keys
 // keeps the reading order within a key).
-std::vector<std::uint32_t> chainOrder(const Preparation& p) {
-    const std::size_t groups = p.keyOfGroup.size();
-    std::vector<std::uint32_t> sorted(groups);
+std::vector<std::uint32_t> chainOrder(const Preparation& p, std::vector<std::uint32_t>& sorted) {
+    const std::size_t groups = p.groups.size();
+    sorted.resize(groups);
     std::iota(sorted.begin(), sorted.end(), 0u);
     std::sort(sorted.begin(), sorted.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return *p.keyOfGroup[a] < *p.keyOfGroup[b]; });
+              [&](std::uint32_t a, std::uint32_t b) { return keyBefore(p.groups[a].key, p.groups[b].key); });
     // Where each group's records begin in the order.
-    std::vector<std::size_t> size(groups, 0), next(groups, 0);
+    std::vector<std::uint32_t> next(groups, 0);
     for (const FieldEntry& e : p.fields)
-        if (e.chained) ++size[e.group];
-    std::size_t placed = 0;
+        if (e.chained) ++next[e.group];
+    std::uint32_t placed = 0;
     for (std::uint32_t g : sorted) {
+        const std::uint32_t size = next[g];
         next[g] = placed;
-        placed += size[g];
+        placed += size;
     }
     std::vector<std::uint32_t> order(placed);
     for (std::size_t i = 0; i < p.fields.size(); ++i)
@@ -355,34 +521,32 @@ void linkChain(Preparation& p, const std::vector<std::uint32_t>& order, Compiled
 // and the FIRSTTIME? and ARRAY? summaries of the screens. The chain is ordered with case, so
 // keys that differ only in case need not be neighbours ("    1NAME", "    1Phone", "    1name"):
 // a key counts as new only when no earlier record of the chain had it, not merely the one before.
-// Equal keys stand together in the chain, so only the first record of a key can be new.
-void markFirstOccurrences(Preparation& p, const std::vector<std::uint32_t>& order) {
-    std::unordered_set<std::string> seen{upperCase(chainKey(0, "", 0))};
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        FieldEntry& e = p.fields[order[i]];
-        const bool leads = i == 0 || p.fields[order[i - 1]].group != e.group;
-        e.firstTime = leads && seen.insert(upperCase(*p.keyOfGroup[e.group])).second ? 1 : 0;
-    }
-    // The screen of a record is the one whose declared fields place it.
-    std::uint8_t first[37] = {}, array[37] = {};
-    int s = 1;
-    long placedBefore = 0;  // records of the screens before s
-    for (std::size_t i = 0; i < p.fields.size(); ++i) {
-        const long offset = long(i) + 1;
-        while (s <= p.n && placedBefore + p.screens[s].fieldCount < offset) placedBefore += p.screens[s++].fieldCount;
-        const FieldEntry& e = p.fields[i];
-        if (!e.chained || s > p.n) continue;
-        if (e.firstTime == 1) first[s] = 1;
-        if (e.baseLength < std::min<std::uint8_t>(e.nameLength, 16)) array[s] = 1;
+// Equal keys stand together in the chain, so only the first record of a key can be new, and
+// that is the first one read.
+void markFirstOccurrences(Preparation& p, const std::vector<std::uint32_t>& sortedGroups) {
+    for (FieldEntry& e : p.fields) e.firstTime = 0;
+    KeyTable seen;
+    bool fresh = false;
+    seen.find(PackedKey{}, 0, fresh);  // the key before the chain: number 0, no name
+    std::uint8_t first[37] = {};
+    for (std::uint32_t g : sortedGroups) {
+        const KeyGroup& group = p.groups[g];
+        PackedKey upper = group.key;
+        upper.lo = upperBytes(upper.lo);
+        upper.hi = upperBytes(upper.hi);
+        seen.find(upper, 0, fresh);
+        if (!fresh) continue;
+        p.fields[group.leader].firstTime = 1;
+        first[group.screen] = 1;
     }
     for (int k = 1; k <= p.n; ++k) {
         p.screens[k].flags[sflag::FirstTime - 1] = first[k];
-        p.screens[k].flags[sflag::Array - 1] = array[k];
+        p.screens[k].flags[sflag::Array - 1] = p.hasArray[k];
     }
 }
 
-// The whole file, record by record through a buffer, written over the file in place and cut to
-// length (as rewriteWholeFile does). 0 or the DOS error of the first step that failed.
+// The whole file, record by record straight into a buffer, written over the file in place and
+// cut to length (as rewriteWholeFile does). 0 or the DOS error of the first step that failed.
 int writeCompiledFile(const Preparation& p, const std::string& path, const CompiledHeader& h) {
     DosHandle fh = kNoHandle;
     if (dosOpenReadWrite(path, fh) != 0)
@@ -404,16 +568,19 @@ int writeCompiledFile(const Preparation& p, const std::string& path, const Compi
     };
     encodeHeader(h, next());
     for (int s = 1; s <= p.n && err == 0; ++s) encodeScreenRecord(p.screens[s], next());
+    const char* const texts = p.texts.data();
     for (std::size_t i = 0; i < p.fields.size() && err == 0; ++i) {
         const FieldEntry& e = p.fields[i];
         std::uint8_t* rec = next();
         std::memset(rec, 0, kRecordSize);
         if (!e.chained) continue;
-        const std::string_view texts(p.texts);
         rec[0] = e.firstTime;
-        putText(rec + 1, 15, std::string_view(&e.type, 1));
-        putText(rec + 17, 16, texts.substr(e.text, e.nameLength));
-        putText(rec + 34, 80, texts.substr(e.text + e.nameLength, e.initialLength));
+        rec[1] = 1;
+        rec[2] = std::uint8_t(e.type);
+        rec[17] = e.nameLength;
+        std::memcpy(rec + 18, texts + e.text, e.nameLength);
+        rec[34] = e.initialLength;
+        if (e.initialLength > 0) std::memcpy(rec + 35, texts + e.text + e.nameLength, e.initialLength);
         put16(rec + 115, e.chainLink);
         rec[119] = e.baseLength;
         put16(rec + 120, e.dbfNumber);
@@ -462,9 +629,10 @@ int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
     CompiledHeader h;
     h.status = std::uint8_t(p.status);
     h.dbfTotal = std::uint16_t(p.dbfNames.size());
-    std::vector<std::uint32_t> order = chainOrder(p);
+    std::vector<std::uint32_t> sortedGroups;
+    std::vector<std::uint32_t> order = chainOrder(p, sortedGroups);
     linkChain(p, order, h);
-    if (p.status < 2) markFirstOccurrences(p, order);
+    if (p.status < 2) markFirstOccurrences(p, sortedGroups);
 
     // A compiled file that could not be written whole is no success.
     if (writeCompiledFile(p, compiledPath, h) != 0) {
