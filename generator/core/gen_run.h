@@ -10,6 +10,7 @@
 #include "generator/core/conditions.h"
 #include "generator/core/directives.h"
 #include "generator/core/interface_file.h"
+#include "generator/flow/skip_scan.h"
 #include "generator/flow/template_reader.h"
 #include "generator/flow/user_macros.h"
 #include "generator/screendata/screen_tables.h"
@@ -189,6 +190,7 @@ struct GenRun {
     // work strings of the line processing, kept so that the hot path does not allocate
     std::string lineToken, lineRest, tokenWritten, tokenUpper, tokenTight;
     std::string skipLine, skipWork;  // the skip scanners' lines
+    SkipMemo skipMemo;  // skips done before, to be done again without the scan
     std::string shownLine;   // what the output window gets for one write
     MacroTokenMemo macroMemo;  // plainMacroValue's recent answers
     std::string builtinValue;  // plainMacroValue's answer for a built-in macro

@@ -1,6 +1,7 @@
 #include "generator/flow/skip_scan.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -48,6 +49,13 @@ struct Scan {
     bool comment = false;
     bool goOn = true;
     LoopRecord closed;
+    // What a kept skip must know of the scan (see SkipMemoEntry).
+    bool keepable = true;
+    int lowest = 0, deepest = 0;
+    int lowestAfterEndif = INT_MAX;
+    int closeLevel = 0;
+    bool closedByEndfor = false;
+    bool askedAtEnd = false;
 };
 
 [[noreturn]] void failScan(GenRun& run, Scan& s, std::string_view message) {
@@ -55,7 +63,10 @@ struct Scan {
     fatalSkipError(run, s.line, message);
 }
 
+// A loop inside the skipped text: its placeholder depends on the stack below it, which a kept
+// skip does not look at.
 void pushPlaceholder(GenRun& run, Scan& s, char kind) {
+    s.keepable = false;
     ++s.openLoops;
     LoopRecord r;
     r.kind = kind;
@@ -86,6 +97,7 @@ void actBranch(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std
         if (s.skipLevel >= kMaxIfLevels) failScan(run, s, "  Too many nested IF's ");
         ++s.skipLevel;
         elseFlag(run, s.skipLevel) = 0;
+        s.deepest = std::max(s.deepest, s.skipLevel);
         break;
     case SkipKind::Else:
         if (elseFlag(run, s.skipLevel)) failScan(run, s, "  One ELSE per IF allowed");
@@ -103,6 +115,7 @@ void actBranch(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std
         } else {
             --s.skipLevel;
         }
+        s.lowestAfterEndif = std::min(s.lowestAfterEndif, s.skipLevel);
         checkEndifAgainstLoop(run, s);
         break;
     case SkipKind::For:
@@ -112,6 +125,7 @@ void actBranch(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std
         pushPlaceholder(run, s, 'R');
         break;
     case SkipKind::EndFor: {
+        s.keepable = false;  // (it pops a loop the skip did not open, or fails)
         --s.openLoops;
         LoopRecord r = popLoop(run);
         if (r.kind == 'R') failScan(run, s, "  Unexpected ENDFOR before an UNTIL");
@@ -119,6 +133,7 @@ void actBranch(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std
         break;
     }
     case SkipKind::Until: {
+        s.keepable = false;
         --s.openLoops;
         LoopRecord r = popLoop(run);
         if (r.kind == ' ') failScan(run, s, "  Unexpected UNTIL before an ENDFOR");
@@ -138,6 +153,7 @@ void actLoop(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::
         ++s.skipLevel;
         elseFlag(run, s.skipLevel) = 0;
         if (s.trackIfDepth) ++ifDepth;
+        s.deepest = std::max(s.deepest, s.skipLevel);
         break;
     case SkipKind::Else:
         if (elseFlag(run, s.skipLevel)) failScan(run, s, "  One ELSE per IF allowed");
@@ -147,6 +163,8 @@ void actLoop(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::
         if (s.skipLevel < ifDepth) failScan(run, s, "FATAL ERROR: *********      Too many ENDIF's");
         --s.skipLevel;
         if (s.trackIfDepth) --ifDepth;
+        s.lowest = std::min(s.lowest, s.skipLevel);
+        s.lowestAfterEndif = std::min(s.lowestAfterEndif, s.skipLevel);
         checkEndifAgainstLoop(run, s);
         break;
     case SkipKind::For:
@@ -166,6 +184,8 @@ void actLoop(GenRun& run, Scan& s, SkipKind kind, std::size_t tokenLength, std::
         if (endFor && r.kind == 'R') failScan(run, s, "  Unexpected ENDFOR before an UNTIL");
         if (!endFor && r.kind != 'R') failScan(run, s, "  Unexpected UNTIL before an ENDFOR");
         s.closed = r;
+        s.closeLevel = s.skipLevel;
+        s.closedByEndfor = endFor;
         if (s.consumeCloser) {
             endScan(run, s, afterLength);
             if (endFor)
@@ -236,6 +256,7 @@ bool takeLinesAhead(GenRun& run, Scan& s) {
 void scan(GenRun& run, Scan& s) {
     while (s.goOn) {
         if (!takeLinesAhead(run, s)) {
+            s.askedAtEnd = true;
             if (atEnd(run.reader)) {
                 const char* message = s.branch ? (s.comment ? "  No closing comment" : "  No closing ENDIF")
                                                : (s.comment ? "No closing comment" : "  No closing ENDFOR");
@@ -257,8 +278,10 @@ void scan(GenRun& run, Scan& s) {
             bool commentEnd = token == "*>>";
             if (!s.comment) {
                 SkipKind kind = classify(token);
-                if (kind == SkipKind::CommentStart)
+                if (kind == SkipKind::CommentStart) {
                     s.comment = true;
+                    s.keepable = false;
+                }
                 else if (s.branch)
                     actBranch(run, s, kind, length, afterLength);
                 else
@@ -271,31 +294,166 @@ void scan(GenRun& run, Scan& s) {
     }
 }
 
-}  // namespace
+std::size_t memoSlot(std::int64_t from) {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(from) * 0x9E3779B97F4A7C15ull) >> 58) % kSkipMemoSlots;
+}
 
-void skipBranch(GenRun& run, std::string_view currentLine) {
+// The scanners as the memo tells them apart: a branch, or leaving a loop with its two choices.
+constexpr std::uint8_t kBranchScanner = 0;
+std::uint8_t loopScanner(bool consumeCloser, bool trackIfDepth) {
+    return static_cast<std::uint8_t>(1 + (consumeCloser ? 1 : 0) + (trackIfDepth ? 2 : 0));
+}
+
+// The place and books a skip begins with.
+struct SkipStart {
+    std::int64_t from;
+    std::uint32_t fromBlock;
+    std::uint8_t scanner;
+    int ifDepth;
+    std::uint8_t flags[kSkipMemoLevels];  // the ELSE flags of the levels ifDepth - 7 .. ifDepth
+};
+
+SkipStart skipStart(const GenRun& run, std::uint8_t scanner) {
+    SkipStart start{run.reader.offset, run.reader.block, scanner, run.depths.ifDepth, {}};
+    for (int i = 0; i < kSkipMemoLevels; ++i) {
+        const int level = start.ifDepth - (kSkipMemoLevels - 1) + i;
+        start.flags[i] = level >= 1 && level <= kMaxIfLevels ? run.elseSeen[level] : 0;
+    }
+    return start;
+}
+
+// The kept skip from this very place with these books, or none.
+inline const SkipMemoEntry* keptSkip(const GenRun& run, std::uint8_t scanner) {
+    const SkipMemo& memo = run.skipMemo;
+    const TemplateReader& r = run.reader;
+    if (!memo.enabled || !r.file) return nullptr;
+    const SkipMemoEntry& e = memo.slots[memoSlot(r.offset)];
+    const int depth = run.depths.ifDepth;
+    if (e.from != r.offset || e.file != r.file || e.readAt != r.file->readAt || e.length != r.file->length ||
+        e.fromBlock != r.block || e.scanner != scanner || e.ifDepth != depth)
+        return nullptr;
+    // (Kept levels lie within 1..255, so the flags are read straight.)
+    for (int i = 0; i <= depth - e.lowest; ++i)
+        if (run.elseSeen[e.lowest + i] != e.flagsBefore[i]) return nullptr;
+    if (const ForEachStack& loops = run.loops; loops.depth > 0) {
+        const LoopRecord& top = loops.records[loops.depth - 1];
+        if (top.includeLevel == static_cast<int>(run.includes.size()) && e.lowestAfterEndif < top.ifDepthAtStart)
+            return nullptr;
+    }
+    return &e;
+}
+
+// Does a kept skip again as it went: the reader, the ELSE flags and the IF depth end where the
+// scan left them, and the rest of the line comes next.
+inline void replaySkip(GenRun& run, const SkipMemoEntry& e) {
+    TemplateReader& r = run.reader;
+    r.offset = e.end.offset;
+    r.block = e.end.block;
+    r.blockOffset = e.end.blockOffset;
+    r.endIndex = e.end.endIndex;
+    r.lastBlock = e.end.lastBlock;
+    r.lineEndedByCrLf = e.end.lineEndedByCrLf;
+    r.lineStart = e.end.lineStart;
+    if (e.askedAtEnd) r.atEndFlag = false;
+    r.barDue = true;
+    r.barLabel = r.label;
+    for (int i = 0; i < e.levels; ++i) run.elseSeen[e.lowest + i] = e.flagsAfter[i];
+    run.depths.ifDepth = e.ifDepthAfter;
+    run.out.restOfLine = true;
+    ++run.skipMemo.replays;
+}
+
+// Keeps what a skip did when doing it again from the same place and books would do the same: no
+// loop of its own, comment or error met, IF levels within the run's 255 and the memo's reach, the
+// file wholly in memory.
+void keepSkip(GenRun& run, const Scan& s, const SkipStart& start) {
+    SkipMemo& memo = run.skipMemo;
+    const TemplateReader& r = run.reader;
+    if (!memo.enabled || !s.keepable || !r.file || !r.file->whole || start.fromBlock == 0) return;
+    const int levels = s.deepest - s.lowest + 1;
+    if (s.lowest < 1 || s.deepest > kMaxIfLevels || levels > kSkipMemoLevels) return;
+    SkipMemoEntry& e = memo.slots[memoSlot(start.from)];
+    e.file = r.file;
+    e.readAt = r.file->readAt;
+    e.length = r.file->length;
+    e.from = start.from;
+    e.fromBlock = start.fromBlock;
+    e.scanner = start.scanner;
+    e.ifDepth = start.ifDepth;
+    e.lowest = s.lowest;
+    e.levels = static_cast<std::uint8_t>(levels);
+    const int before = start.ifDepth - s.lowest + 1;
+    std::memcpy(e.flagsBefore, start.flags + (kSkipMemoLevels - before), static_cast<std::size_t>(before));
+    std::memcpy(e.flagsAfter, &run.elseSeen[s.lowest], static_cast<std::size_t>(levels));
+    e.lowestAfterEndif = s.lowestAfterEndif;
+    e.closeLevel = s.closeLevel;
+    e.closedByEndfor = s.closedByEndfor;
+    e.end = SkipEnd{r.offset, r.blockOffset, r.block, r.endIndex, r.lineStart, r.lastBlock, r.lineEndedByCrLf};
+    e.askedAtEnd = s.askedAtEnd;
+    e.ifDepthAfter = run.depths.ifDepth;
+}
+
+[[gnu::noinline]] void scanBranch(GenRun& run, std::string_view currentLine) {
+    const SkipStart start = skipStart(run, kBranchScanner);
     Scan s(run);
     s.branch = true;
     s.line.assign(currentLine);
     s.skipLevel = run.depths.ifDepth;
+    s.lowest = s.deepest = s.skipLevel;
     s.openLoops = 0;
     scan(run, s);
     if (s.openLoops > 0) failScan(run, s, "  " + std::to_string(s.openLoops) + " LOOP(S) not closed before ENDIF");
+    keepSkip(run, s, start);
 }
 
-LoopRecord leaveLoop(GenRun& run, bool consumeCloser, bool trackIfDepth) {
+[[gnu::noinline]] LoopRecord scanLoop(GenRun& run, bool consumeCloser, bool trackIfDepth) {
+    const SkipStart start = skipStart(run, loopScanner(consumeCloser, trackIfDepth));
     Scan s(run);
     s.line.clear();
     s.branch = false;
     s.consumeCloser = consumeCloser;
     s.trackIfDepth = trackIfDepth;
     s.skipLevel = run.depths.ifDepth;
+    s.lowest = s.deepest = s.skipLevel;
     s.openLoops = 1;
     scan(run, s);
     if (!trackIfDepth && s.skipLevel > run.depths.ifDepth)
         failScan(run, s,
-                       "  " + std::to_string(s.skipLevel - run.depths.ifDepth) + " more ENDIF's needed before final ENDFOR");
+                 "  " + std::to_string(s.skipLevel - run.depths.ifDepth) + " more ENDIF's needed before final ENDFOR");
+    keepSkip(run, s, start);
     return s.closed;
+}
+
+}  // namespace
+
+void skipBranch(GenRun& run, std::string_view currentLine) {
+    if (const SkipMemoEntry* e = keptSkip(run, kBranchScanner)) {
+        replaySkip(run, *e);
+        run.out.directiveFlag = true;
+        return;
+    }
+    scanBranch(run, currentLine);
+}
+
+LoopRecord leaveLoop(GenRun& run, bool consumeCloser, bool trackIfDepth) {
+    if (const SkipMemoEntry* e = keptSkip(run, loopScanner(consumeCloser, trackIfDepth))) {
+        // The closer pops the loop being left, which must have begun at the closer's level and be
+        // of the closer's kind.
+        const ForEachStack& loops = run.loops;
+        const LoopRecord* top = loops.depth > 0 ? &loops.records[loops.depth - 1] : nullptr;
+        if (top && top->ifDepthAtStart == e->closeLevel && (top->kind == 'R') != e->closedByEndfor) {
+            replaySkip(run, *e);
+            LoopRecord closed = popLoopInPlace(run);
+            if (consumeCloser) {
+                if (e->closedByEndfor)
+                    --run.depths.forDepth;
+                else
+                    --run.depths.repeatDepth;
+            }
+            return closed;
+        }
+    }
+    return scanLoop(run, consumeCloser, trackIfDepth);
 }
 
 }  // namespace vantor
