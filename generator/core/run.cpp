@@ -8,6 +8,7 @@
 #include "generator/core/line_processing.h"
 #include "generator/flow/messages.h"
 #include "generator/screendata/screen_run.h"
+#include "platform/machine.h"
 #include "platform/text.h"
 #include "uilib/ui.h"
 
@@ -110,7 +111,8 @@ void runGeneration(GenRun& run) {
             if (!tryRun || copyPlainLines(run) == 0) {
                 if (run.lineBudget == 0) exitProgram(kLineBudgetExit);
                 if (run.lineBudget > 0) --run.lineBudget;
-                if (!run.singleStep) pollRunKeys(run);
+                // (A batch run has no keys to look for.)
+                if (!run.singleStep && !run.m.batch) pollRunKeys(run);
                 readLine(run.reader, run.currentLine);
                 showTemplateLine(run, run.currentLine);
                 run.out.directiveFlag = false;

@@ -214,6 +214,7 @@ int openWindowed(TemplateReader& r, const std::string& host, std::int64_t size) 
     f.hostName = host;
     f.size = size;
     f.whole = false;
+    f.generation = 0;  // a window's lines are never prepared
     // Ctrl-Z ends the text only at the very end of the file.
     std::int64_t length = size;
     char tail[4096];
@@ -278,6 +279,7 @@ void noteFilesMayHaveChanged(TemplateReader& r) { ++r.fileChanges; }
 
 int openReader(TemplateReader& r, std::string_view name) {
     closeReader(r);
+    r.lastPrepared = -1;
     r.fileName = cutText(name, 80);
     ReaderFile* entry = nullptr;
     struct stat st {};
@@ -310,8 +312,10 @@ int openReader(TemplateReader& r, std::string_view name) {
             for (ReaderFile& f : r.cache)
                 if (f.lastUse < entry->lastUse) entry = &f;
             entry->hostName.clear();
+            entry->generation = 0;
             entry->readAt = fileClockNow();
             if (int err = readWhole(host, *entry)) return err;
+            entry->generation = ++r.readings;
             entry->hostName = host;
             entry->givenName = r.fileName;
         }
@@ -339,6 +343,7 @@ int openReader(TemplateReader& r, std::string_view name) {
 }
 
 void loadBlock(TemplateReader& r) {
+    r.lastPrepared = -1;
     if (!r.file) return;
     setBlock(r, 1);
     r.offset = 0;
@@ -372,13 +377,14 @@ void followLine(TemplateReader& r) {
 
 }  // namespace
 
-void readLine(TemplateReader& r, std::string& dest) {
-    dest.clear();
-    if (!r.file || r.block == 0) {
-        r.lineEndedByCrLf = false;
-        return;
-    }
+namespace {
+
+// The line at r.offset searched for in the data (see readLine); kept in slot when it is the usual one.
+void searchLine(TemplateReader& r, std::string& dest, int slot) {
     const std::int64_t from = r.offset;
+    const ReaderFile& f = *r.file;
+    const bool preparing = r.prepareLines && f.generation != 0;
+    const std::uint32_t blockBefore = r.block;
     markLineStart(r, from);
 
     // Only CR LF ends a line; a CR right after the 255th character still ends it.
@@ -427,6 +433,35 @@ void readLine(TemplateReader& r, std::string& dest) {
     else
         followLine(r);
     noteBarMove(r);
+    // Only the usual line is kept: ended by CR LF within the block it starts in, its mark in that
+    // block (not the first byte of the next one).
+    if (preparing && crlf && r.block == blockBefore && r.lineStart.block == blockBefore &&
+        r.lineStart.blockOffset == r.blockOffset) {
+        // The line goes to the first of its two slots and what that held moves to the other one,
+        // so that two lines that share a slot (a loop's, or an include file's and its includer's)
+        // both stay.
+        PreparedLine& p = r.prepared[slot];
+        if (p.generation != 0) r.prepared[slot ^ kOtherPreparedSlot] = p;
+        p.generation = f.generation;
+        p.offset = from;
+        p.block = blockBefore;
+        p.length = static_cast<std::uint16_t>(len);
+        p.again = false;
+        p.plan.known = false;
+        r.lastPrepared = slot;
+    }
+}
+
+}  // namespace
+
+void readLineSearched(TemplateReader& r, std::string& dest) {
+    r.lastPrepared = -1;
+    if (!r.file || r.block == 0) {
+        dest.clear();
+        r.lineEndedByCrLf = false;
+        return;
+    }
+    searchLine(r, dest, preparedSlot(r.offset));
 }
 
 std::string_view bytesAhead(const TemplateReader& r) {
@@ -438,6 +473,7 @@ std::string_view bytesAhead(const TemplateReader& r) {
 }
 
 void takeLines(TemplateReader& r, std::int64_t lastStart, std::int64_t to) {
+    r.lastPrepared = -1;
     if (!r.file || r.block == 0) return;
     // Where every line but the last ends, the blocks stand as if those lines had been one line:
     // both ways the block is the first from the first line's on whose data reaches that far.
@@ -453,14 +489,8 @@ void takeLines(TemplateReader& r, std::int64_t lastStart, std::int64_t to) {
     noteBarMove(r);
 }
 
-bool atEnd(TemplateReader& r) {
-    // The end of the data is the end, even when the emulated buffer holds a full block whose
-    // following block would be empty: a block boundary must not add a line.
-    r.atEndFlag = !r.file || r.offset >= dataSize(r);
-    return r.atEndFlag;
-}
-
 void seek(TemplateReader& r, const ReaderMark& mark, bool /*direct*/) {
+    r.lastPrepared = -1;
     if (!r.file) return;
     // Every block up to the mark has been laid out while it was read, so the block number alone
     // finds the byte; the direct form costs no more here.
@@ -473,6 +503,7 @@ void seek(TemplateReader& r, const ReaderMark& mark, bool /*direct*/) {
 }
 
 void closeReader(TemplateReader& r) {
+    r.lastPrepared = -1;
     // The bar keeps what the file's last move left, to be drawn when it is due.
     if (r.barDue && r.file && r.block > 0) r.progressValue = barValue(r);
     if (r.windowed.handle != kNoHandle) {
@@ -486,6 +517,7 @@ void closeReader(TemplateReader& r) {
 }
 
 void stepBack(TemplateReader& r, int n) {
+    r.lastPrepared = -1;
     if (!r.file || r.block == 0) return;
     const std::int64_t back = std::max(0, std::min(n, 255) - (r.lineEndedByCrLf ? 0 : 2));
     r.offset = std::max<std::int64_t>(0, r.offset - back);

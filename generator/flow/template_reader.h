@@ -45,6 +45,35 @@ struct ReaderFile {
     // the copy is taken again without asking the disk.
     std::int64_t checkedAt = 0;
     std::uint64_t checkedChanges = 0;
+    // Which reading of a file this copy holds (lines prepared from another reading are not its own).
+    std::uint64_t generation = 0;
+};
+
+// What the run makes of a line's tokens, kept with the line (see PreparedLine): the places of the
+// tokens that come one after another while every macro among them is given a value that holds at
+// least one character and none of those a token is made of. Places are 1-based, as findToken gives
+// them, in the line as read; each moves by what the values of the first startAfter (endAfter) of
+// those macros added to the line.
+struct TokenPlan {
+    static constexpr int kMost = 8;
+    bool known = false;     // worked out (on the line's first run)
+    bool noneAfter = false; // after the last planned token (a macro) the line holds no token
+    std::uint8_t count = 0;
+    std::uint8_t start[kMost] = {};
+    std::uint8_t end[kMost] = {};
+    std::uint8_t startAfter[kMost] = {};
+    std::uint8_t endAfter[kMost] = {};
+};
+
+// A line the reader has delivered before, from the same reading of a file, at the same offset and
+// from the same block: ended by CR LF within that block. Delivering it again needs no search.
+struct PreparedLine {
+    std::uint64_t generation = 0;  // 0: free
+    std::int64_t offset = -1;
+    std::uint32_t block = 0;
+    std::uint16_t length = 0;
+    bool again = false;  // delivered from here at least once (a line read once is not planned)
+    TokenPlan plan;
 };
 
 enum class BarLabel : std::uint8_t { Main, Included };
@@ -53,6 +82,7 @@ constexpr std::size_t kReaderBlockBytes = 2046;
 constexpr std::size_t kMaxLineLength = 255;
 constexpr int kReaderCachedFiles = 3;
 constexpr std::size_t kReaderWindowBytes = 1 << 20;
+constexpr std::size_t kPreparedLines = 64;  // a power of two
 
 struct TemplateReader {
     // Where the progress bar is drawn (row 25, columns 3..75); none in tests that do not need it.
@@ -70,6 +100,14 @@ struct TemplateReader {
     // bytesAhead shows what is in memory; off, it shows nothing, and every line is read on its own
     // (tests compare the two ways).
     bool lookAhead = true;
+    // Lines delivered before are taken from `prepared`; off, every line is searched (tests compare
+    // the two ways).
+    bool prepareLines = true;
+    std::uint64_t readings = 0;  // numbers the readings of files (ReaderFile::generation)
+    PreparedLine prepared[kPreparedLines];
+    // The slot in `prepared` of the line readLine delivered last, until the reader moves
+    // otherwise (-1: none); taken once (takePreparedLine).
+    int lastPrepared = -1;
 
     // Emulated block in the buffer.
     std::uint32_t block = 0;       // 0 after open until the first loadBlock
@@ -102,9 +140,52 @@ int openReader(TemplateReader& r, std::string_view name);
 void noteFilesMayHaveChanged(TemplateReader& r);
 // Brings the first block in; every caller calls it right after openReader.
 void loadBlock(TemplateReader& r);
+// The first of the two slots in TemplateReader::prepared where a line that begins at offset may be
+// kept; the other is this one with its top bit flipped.
+inline int preparedSlot(std::int64_t offset) {
+    static_assert(kPreparedLines == 64);
+    return static_cast<int>((static_cast<std::uint64_t>(offset) * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+constexpr int kOtherPreparedSlot = kPreparedLines / 2;
+// readLine for a line that is not prepared: searched for in the data, and kept when it is the
+// usual one.
+void readLineSearched(TemplateReader& r, std::string& dest);
 // Delivers the next line into dest: up to 255 characters, ended only by CR LF (not delivered).
 // A longer physical line comes in pieces of 255 without CR LF. Empty at the end of the file.
-void readLine(TemplateReader& r, std::string& dest);
+// (Inline: a line delivered before from the same block is a look-up, and the run reads a line
+// after every line.)
+inline void readLine(TemplateReader& r, std::string& dest) {
+    if (r.file && r.block != 0 && r.prepareLines) {
+        const std::int64_t from = r.offset;
+        const ReaderFile& f = *r.file;
+        // (A free slot's offset is -1, and no line of a file that is not prepared is kept.)
+        auto holds = [&](const PreparedLine& p) {
+            return p.offset == from && p.generation == f.generation && p.block == r.block;
+        };
+        int at = preparedSlot(from);
+        if (!holds(r.prepared[at])) at ^= kOtherPreparedSlot;
+        if (holds(r.prepared[at])) {
+            // Delivered from this block before: what the search found then, it finds again.
+            PreparedLine& p = r.prepared[at];
+            p.again = true;
+            r.lineStart = ReaderMark{r.block, static_cast<std::uint32_t>(from - r.blockOffset + 1), r.blockOffset};
+            dest.assign(f.data.data() + from, p.length);
+            r.offset = from + p.length + 2;
+            r.lineEndedByCrLf = true;
+            r.lastPrepared = at;
+            r.barDue = true;  // a move of the bar (see showProgressBar)
+            r.barLabel = r.label;
+            return;
+        }
+    }
+    readLineSearched(r, dest);
+}
+// The prepared form of the line just delivered by readLine, or none; the next call gives none.
+inline PreparedLine* takePreparedLine(TemplateReader& r) {
+    const int slot = r.lastPrepared;
+    r.lastPrepared = -1;
+    return slot < 0 ? nullptr : &r.prepared[slot];
+}
 // The bytes from the next one to deliver on that are in memory now (none before the first block
 // is loaded, or when a large file's window lies elsewhere); valid until the reader is used again.
 std::string_view bytesAhead(const TemplateReader& r);
@@ -112,8 +193,13 @@ std::string_view bytesAhead(const TemplateReader& r);
 // long, the last beginning at lastStart, are taken as readLine would deliver them one after another:
 // marks, blocks and the progress bar are where the last one leaves them.
 void takeLines(TemplateReader& r, std::int64_t lastStart, std::int64_t to);
-// Every byte of the file has been delivered.
-bool atEnd(TemplateReader& r);
+// Every byte of the file has been delivered. The end of the data is the end, even when the
+// emulated buffer holds a full block whose following block would be empty: a block boundary must
+// not add a line. (Inline: the run asks after every line.)
+inline bool atEnd(TemplateReader& r) {
+    r.atEndFlag = !r.file || r.offset >= r.file->length;
+    return r.atEndFlag;
+}
 // The designated byte becomes the next one delivered. direct: the mark's block offset is used
 // instead of reading forward from a known block (the same result here, kept for the callers).
 void seek(TemplateReader& r, const ReaderMark& mark, bool direct);

@@ -1,6 +1,7 @@
-// Lines without tokens are taken many at a time. Whatever a template holds, and whatever keys come
-// while it runs, a run must give what reading it line by line gives: the output file, the work
-// files, the exit code and every screen frame (with its attributes).
+// Lines without tokens are taken many at a time, and lines delivered before come with the places of
+// their tokens. Whatever a template holds, and whatever keys come while it runs, a run must give
+// what reading and searching it line by line gives: the output file, the work files, the exit code
+// and every screen frame (with its attributes).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -211,7 +212,7 @@ struct Tree {
     ~Tree() { fs::remove_all(root); }
 };
 
-Outcome run(const Tree& tree, const Shape& s, bool lineByLine) {
+Outcome run(const Tree& tree, const Shape& s, bool lineByLine, bool prepared = true) {
     const fs::path& root = tree.root;
     for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
     std::string gif = "VNTRC.GIF\r\n" + (root / "out").string() + "\r\nOUT.TXT\r\n" + (root / "tpl").string() +
@@ -229,6 +230,7 @@ Outcome run(const Tree& tree, const Shape& s, bool lineByLine) {
     o.code = runProgram(*machine, [&](Machine& m) {
         auto r = std::make_unique<GenRun>(m);
         r->reader.lookAhead = !lineByLine;
+        r->reader.prepareLines = prepared;
         if (s.window) r->reader.windowBytes = s.window;
         r->lineBudget = s.budget;
         return runGenerator(*r, args);
@@ -249,6 +251,15 @@ std::string firstDifference(const std::string& a, const std::string& b) {
     return "at byte " + std::to_string(at) + ":\n" + a.substr(from, 200) + "\n---\n" + b.substr(from, 200);
 }
 
+// Everything a run leaves is the same both ways.
+void expectSameOutcome(const Outcome& fast, const Outcome& slow) {
+    ASSERT_EQ(fast.code, slow.code);
+    ASSERT_EQ(fast.output, slow.output);
+    ASSERT_EQ(fast.messages, slow.messages);
+    ASSERT_EQ(fast.screens, slow.screens);
+    ASSERT_TRUE(fast.log == slow.log) << firstDifference(fast.log, slow.log);
+}
+
 TEST(PlainRuns, RunsGiveWhatReadingLineByLineGives) {
     std::mt19937 rng(5);
     const Tree tree;
@@ -258,11 +269,7 @@ TEST(PlainRuns, RunsGiveWhatReadingLineByLineGives) {
         const Outcome lines = run(tree, s, true);
         const Outcome runs = run(tree, s, false);
         SCOPED_TRACE("shape " + std::to_string(shape) + ", keys " + s.keys);
-        ASSERT_EQ(runs.code, lines.code);
-        ASSERT_EQ(runs.output, lines.output);
-        ASSERT_EQ(runs.messages, lines.messages);
-        ASSERT_EQ(runs.screens, lines.screens);
-        ASSERT_TRUE(runs.log == lines.log) << firstDifference(runs.log, lines.log);
+        ASSERT_NO_FATAL_FAILURE(expectSameOutcome(runs, lines));
         ASSERT_NE(lines.log.find("=== exit"), std::string::npos);
         budgetStops += lines.code == kLineBudgetExit;
         keyRuns += lines.log.find("=== read") != std::string::npos;
@@ -270,6 +277,99 @@ TEST(PlainRuns, RunsGiveWhatReadingLineByLineGives) {
     // The shapes reach the stops that matter.
     EXPECT_GT(budgetStops, 0);
     EXPECT_GT(keyRuns, 3);
+}
+
+// Values for the macros of the token lines below: quiet ones, and those that are empty, hold the
+// bytes tokens are made of, or make a line too long.
+std::string someValue(std::mt19937& rng) {
+    const char* odd[] = {"", "", "<", ">", "{", "}", "*", "a<b", "x{y", "*>", "a}}b", "<x", "q>", "{{A}}", "3", "-"};
+    const unsigned k = rng() % 24;
+    if (k < 16) return odd[k];
+    if (k == 16) return std::string(120 + rng() % 100, 'v');
+    std::string v;
+    for (unsigned n = 1 + rng() % 12; n > 0; --n) v += static_cast<char>('a' + rng() % 26);
+    return v;
+}
+
+// Lines that hold macros, directives with macros inside, comments and joins, in loops whose passes
+// give the macros other values, and an include file run more than once.
+std::string someTokenLines(std::mt19937& rng, int count, int depth) {
+    std::string t;
+    auto line = [&](const std::string& l) { t += l + "\r\n"; };
+    const char* names[] = {"A", "B", "C", "I"};
+    auto macro = [&] { return std::string("{{") + names[rng() % 4] + "}}"; };
+    for (int i = 0; i < count; ++i) {
+        const unsigned kind = rng() % 28;
+        if (kind < 5) {
+            std::string l = someText(rng, rng() % 8);
+            for (unsigned n = 1 + rng() % 5; n > 0; --n) l += macro() + someText(rng, rng() % 9);
+            line(l);
+        } else if (kind == 5) line(macro() + macro() + macro());
+        else if (kind == 6) line("<<SET " + std::string(names[rng() % 3]) + "=" + someValue(rng) + ">>");
+        else if (kind == 7) line("<<SET B=" + someText(rng, 3) + "{{I}}>>");
+        else if (kind == 8) line("<<SET C={{A}}" + someValue(rng) + ">>");
+        else if (kind == 9) {
+            line(someText(rng, 3) + "<<IF " + macro() + "=" + someValue(rng) + ">>" + someText(rng, 4));
+            t += someTokenLines(rng, static_cast<int>(rng() % 3), depth + 1);
+            line("<<ENDIF>>" + (rng() % 2 ? macro() : std::string()));
+        } else if (kind == 10) line(macro() + " *>> after " + macro());
+        else if (kind == 11) line(macro() + " <<SET B=" + macro() + "x>> " + macro());
+        else if (kind == 12) line(macro() + "<<+>>");
+        else if (kind == 13) line(someText(rng, 200 + rng() % 50) + macro());
+        else if (kind == 14) line("<<* " + macro() + " comment");
+        else if (kind == 15) line(macro() + " end *>>" + macro());
+        else if (kind == 16) line("<<NOFEED>>" + macro());
+        else if (kind == 17) line("<<FEED>>");
+        else if (kind >= 18 && kind <= 19 && depth < 2) {
+            // Each loop level counts with a macro of its own (else an inner loop could keep an
+            // outer one from ending).
+            const std::string counter = depth == 0 ? "I" : "J";
+            line("<<SET " + counter + "=0>>");
+            line("<<REPEAT>>");
+            line("<<ADD " + counter + " 1>>");
+            t += someTokenLines(rng, 1 + static_cast<int>(rng() % 6), depth + 1);
+            line("<<UNTIL " + counter + "=" + std::to_string(1 + rng() % 5) + ">>");
+        } else if (kind == 20 && depth == 0) line("<<INCLUDE PART>> " + macro());
+        else if (kind == 21) line(someText(rng, 260 + rng() % 40) + macro());  // comes in pieces
+        else if (kind == 22 || kind == 26) {
+            // E is empty or not: empty, the bytes on either side of it meet and may make a token.
+            // D is one byte a token is made of, or a letter: the byte and the text after it may
+            // make one.
+            const char* joins[] = {"<{{E}}<SET C=j>>", "{{{E}}{B}}", "a *{{E}}>> b", "<<SET C=k>{{E}}>>",
+                                   "{{D}}<SET C=m>>",  "{{D}}{B}}",  "a {{D}}>> b",  "<<SET C={{D}}>",
+                                   "<<{{D}} note *>>"};
+            line(someText(rng, 4) + joins[rng() % 9] + someText(rng, 4));
+        } else if (kind == 23 || kind == 27) {
+            const char* sets[] = {"<<SET E=>>", "<<SET E=q>>", "<<SET D=<>>", "<<SET D={>>", "<<SET D=*>>", "<<SET D=q>>"};
+            line(sets[rng() % 6]);
+        } else {
+            line(someText(rng, rng() % 40));
+        }
+    }
+    return t;
+}
+
+TEST(PlainRuns, LinesDeliveredAgainGiveWhatSearchingThemGives) {
+    std::mt19937 rng(17);
+    const Tree tree;
+    int fatalStops = 0, longRuns = 0;
+    for (int shape = 0; shape < 60; ++shape) {
+        Shape s = someShape(rng);
+        s.main = "header line\r\n<<BEGIN>>\r\n<<SET E=>>\r\n<<SET D=<>>\r\n<<SET A=a>>\r\n<<SET B=b>>\r\n<<SET C=c>>\r\n<<SET I=0>>\r\n" +
+                 someTokenLines(rng, 20 + static_cast<int>(rng() % 40), 0);
+        if (rng() % 4 == 0) s.main += "{{A}}{{B" + someText(rng, 3) + "\r\n";  // never closes
+        s.part = someTokenLines(rng, static_cast<int>(rng() % 8), 1);
+        if (rng() % 4 == 0) s.budget = static_cast<long>(rng() % 400);
+        const Outcome searched = run(tree, s, false, false);
+        const Outcome prepared = run(tree, s, false, true);
+        SCOPED_TRACE("shape " + std::to_string(shape) + ", keys " + s.keys);
+        ASSERT_NO_FATAL_FAILURE(expectSameOutcome(prepared, searched));
+        fatalStops += searched.messages.find("Fatal") != std::string::npos;
+        longRuns += searched.output.size() > 2000;
+    }
+    // The shapes reach both ends: runs stopped by a bad line, and runs that go through many passes.
+    EXPECT_GT(fatalStops, 0);
+    EXPECT_GT(longRuns, 5);
 }
 
 // A large template of plain lines only, where the lines are taken in long runs: across blocks,

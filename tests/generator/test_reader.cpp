@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <string>
@@ -282,6 +283,116 @@ TEST_P(ReaderTest, AnyBytesComeBackWholeAndMarksReturnToTheirLines) {
             seek(r, marks[k], k % 2 == 0);
             ASSERT_EQ(next(), lines[k]) << "round " << round << " line " << k;
         }
+    }
+}
+
+// A line delivered before comes from the reader's table of prepared lines: whatever the moves, and
+// when the file is rewritten with other lines of the same total size, every line, mark, block and
+// bar move is what a reader that searches every line gives.
+TEST_P(ReaderTest, LinesDeliveredAgainAreWhatTheSearchGives) {
+    std::mt19937 random(3);
+    TemplateReader plain;
+    plain.windowBytes = r.windowBytes;
+    plain.prepareLines = false;
+    auto same = [&](const char* what, int step) {
+        SCOPED_TRACE(std::string(what) + " at step " + std::to_string(step));
+        ASSERT_EQ(r.offset, plain.offset);
+        ASSERT_EQ(r.block, plain.block);
+        ASSERT_EQ(r.blockOffset, plain.blockOffset);
+        ASSERT_EQ(r.endIndex, plain.endIndex);
+        ASSERT_EQ(r.lastBlock, plain.lastBlock);
+        ASSERT_EQ(r.lineEndedByCrLf, plain.lineEndedByCrLf);
+        ASSERT_EQ(r.lineStart.block, plain.lineStart.block);
+        ASSERT_EQ(r.lineStart.position, plain.lineStart.position);
+        ASSERT_EQ(r.lineStart.blockOffset, plain.lineStart.blockOffset);
+        ASSERT_EQ(r.barDue, plain.barDue);
+        ASSERT_EQ(atEnd(r), atEnd(plain));
+    };
+    std::vector<std::string> pieces;
+    for (int round = 0; round < 8; ++round) {
+        // Even rounds: new lines; odd rounds: the same lines in another order (the same size, so
+        // that lines of other lengths begin where the old ones did).
+        if (round % 2 == 0) {
+            pieces.clear();
+            // Rounds 4 and 5: lines of 33 bytes, 62 to a block, so that lines begin right where a
+            // block ends (read from that block, or from the next one after a mark there).
+            const bool fixed = round / 2 == 2;
+            for (int k = 0; k < 150; ++k) {
+                const unsigned kind = fixed ? 9 : random() % 10;
+                const std::size_t n = fixed ? 31 : kind == 0 ? 250 + random() % 60 : random() % 70;
+                std::string l;
+                for (std::size_t i = 0; i < n; ++i) l += "ab<{x\r"[random() % (fixed ? 5 : 6)];
+                l += kind == 1 ? "\r" : "\r\n";
+                pieces.push_back(l);
+            }
+        } else {
+            std::shuffle(pieces.begin(), pieces.end(), random);
+        }
+        std::string data;
+        for (const std::string& p : pieces) data += p;
+        const std::string path = write("P.TPL", data);
+        // A time of its own each round: both readers read the file again.
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        times[1].tv_sec -= 3600 * (round + 1);
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        for (TemplateReader* t : {&r, &plain}) {
+            noteFilesMayHaveChanged(*t);
+            ASSERT_EQ(openReader(*t, path), 0);
+            loadBlock(*t);
+        }
+        std::vector<ReaderMark> marks;
+        std::string other;
+        if (round / 2 == 2) {
+            // Line 63 begins where block 1 ends. It is read from block 1, given back whole and
+            // read again from block 2, then read from block 1 again by the mark before it.
+            for (int k = 0; k < 62; ++k) {
+                readLine(r, line);
+                readLine(plain, other);
+            }
+            const ReaderMark m = currentMark(r);
+            for (int pass = 0; pass < 3; ++pass) {
+                if (pass == 1) {
+                    stepBack(r, 33);
+                    stepBack(plain, 33);
+                } else if (pass == 2) {
+                    seek(r, m, true);
+                    seek(plain, m, true);
+                }
+                readLine(r, line);
+                readLine(plain, other);
+                ASSERT_EQ(line, other);
+                same("line 63", pass);
+                if (HasFatalFailure()) return;
+            }
+        }
+        for (int step = 0; step < 1500; ++step) {
+            const unsigned op = random() % 20;
+            if (op < 2 && !marks.empty()) {
+                const ReaderMark m = marks[random() % marks.size()];
+                seek(r, m, op == 0);
+                seek(plain, m, op == 0);
+            } else if (op < 4) {
+                // Often the whole line just delivered: it begins again where it began.
+                const int n = random() % 2 ? static_cast<int>(std::min<std::size_t>(line.size() + 2, 255))
+                                           : 2 + static_cast<int>(random() % 254);
+                stepBack(r, n);
+                stepBack(plain, n);
+            } else if (op == 4 && atEnd(r)) {
+                seek(r, ReaderMark{}, true);
+                seek(plain, ReaderMark{}, true);
+            } else {
+                marks.push_back(currentMark(r));
+                readLine(r, line);
+                readLine(plain, other);
+                ASSERT_EQ(line, other) << "round " << round << " step " << step;
+            }
+            same("a move", step);
+            if (HasFatalFailure()) return;
+        }
+        closeReader(r);
+        closeReader(plain);
     }
 }
 
