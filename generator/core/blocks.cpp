@@ -53,9 +53,11 @@ void ensureCurrentScreen(GenRun& run) {
 // decided without the parse.
 bool loopConditionHolds(GenRun& run, const LoopRecord& r) {
     constexpr std::string_view kTrue = "TRUE?";
+    const std::string_view c = r.condition;
+    const bool plain = c.size() == 9 && c.starts_with("TRUE?.") && (c.ends_with("FLD") || c.ends_with("SCR"));
     bool value = false;
-    if ((r.condition == "TRUE?.FLD" || r.condition == "TRUE?.SCR") && !booleanMacroValue(run.userMacros, kTrue, value))
-        return true;
+    // (A template that never defined a boolean has none to look up.)
+    if (plain && (run.userMacros.booleanTop == 0 || !booleanMacroValue(run.userMacros, kTrue, value))) return true;
     return evaluateCondition(run, r.condition);
 }
 
@@ -118,7 +120,13 @@ void startForLoop(GenRun& run) {
 
 bool makeFieldCurrent(GenRun& run, int field) {
     run.currentField = field;
-    moveToField(run, field);
+    // A field loop's usual step, the node the table's index names, is taken without the walk.
+    const FieldTable& t = run.screens.fields;
+    const std::int16_t k = fieldNodeNumbered(t, field);
+    if (t.first != kNoNode && k != kNoNode && field <= run.screens.current.fieldTotal && t.node[std::size_t(k)].number == field)
+        run.fieldCursor = k;
+    else
+        moveToField(run, field);
     if (run.fieldCursor == kNoNode) return true;
     return readCurrentFieldRecord(run, field);
 }

@@ -128,7 +128,7 @@ std::string_view namePart(std::string_view path) {
     return path.substr(i + 1);
 }
 
-std::string rangeValue(const FieldNode& f, const std::string& bound) {
+std::string rangeValue(const FieldNode& f, std::string_view bound) {
     if (f.validation != kRangeValidation) return "0";
     switch (f.type) {
         case 'I': case 'R': case 'B': case 'G': {
@@ -136,7 +136,7 @@ std::string rangeValue(const FieldNode& f, const std::string& bound) {
             if (!parseReal(bound, v)) v = 0;
             return formatFixed(v, f.decimals);
         }
-        case 'S': case 'L': case 'D': return bound;
+        case 'S': case 'L': case 'D': return std::string(bound);
         default: return "0";
     }
 }
@@ -161,7 +161,7 @@ void listText(GenRun& run, const FieldNode* f, std::string_view token, std::stri
     ListRecord list;
     const std::string name = cutText(f->listOrFile, 8);
     if (!findListRecord(run.workDir, name, list)) {
-        reportWarning(run, "  Were not able to open List " + f->listOrFile);
+        reportWarning(run, "  Were not able to open List " + std::string(f->listOrFile));
         return;
     }
     value = list.items;

@@ -26,9 +26,47 @@ void loadFromScreenFile(ScreenData& sd, const std::string& path) {
     sd.current.fieldTotal = 0;
 }
 
-// A node's text from the file; most texts are empty, as the new node's are already.
-[[gnu::always_inline]] inline void take(std::string& to, std::string_view text) {
-    if (!text.empty() || !to.empty()) to.assign(text);
+// The texts of a section from where they stand in the pool, in AtrText order.
+SectionTexts textsAt(const AttributeSection& f, const char* at) {
+    SectionTexts r;
+#pragma GCC unroll 13
+    for (std::size_t k = 0; k < kAtrTexts; at += f.textLength[k], ++k) r.text[k] = std::string_view(at, f.textLength[k]);
+    return r;
+}
+
+// A section read whole sets every value of its node (on a node taken without the new-node values).
+void fillWholeNode(FieldNode& n, const AttributeSection& f, const char* at) {
+    using enum AtrText;
+    std::size_t off = 0;
+    auto next = [&](AtrText which) __attribute__((always_inline)) {
+        const std::size_t len = f.textLength[std::size_t(which)];
+        const std::string_view v(at + off, len);
+        off += len;
+        return v;
+    };
+    n.length = f.length;
+    n.displayOnly = f.displayOnly;
+    n.type = f.type;
+    n.decimals = f.decimals;
+    n.foreground = f.colours & 0x0F;
+    n.background = std::uint8_t(f.colours >> 4);
+    n.required = f.required;
+    n.validation = f.validation;
+    n.name = next(Name);
+    next(Picture);
+    n.initial = next(Initial);
+    n.assocHelp = next(AssocHelp);
+    n.dbfName = next(DbfName);
+    n.pictureFunction = next(PictureFunction);
+    // Texts of lines the section does not have are empty in the reading.
+    n.lowBound = next(LowBound);
+    n.highBound = next(HighBound);
+    const std::string_view list = next(ListOrFile);
+    n.listOrFile = f.validation == 3 || f.validation == 4 ? list : kBlankListName;
+    n.formula = next(Formula);
+    n.user1 = next(User1);
+    n.user2 = next(User2);
+    n.user3 = next(User3);
 }
 
 void fillNode(FieldNode& n, const AttributeSection& f, const SectionTexts& text) {
@@ -36,69 +74,168 @@ void fillNode(FieldNode& n, const AttributeSection& f, const SectionTexts& text)
     // Lines in file order after row and column; only those read without error are taken.
     const int linesRead = f.linesRead;
     if (linesRead > 2) n.length = f.length;
-    if (linesRead > 3) take(n.name, text[Name]);
+    if (linesRead > 3) n.name = text[Name];
     if (linesRead > 4) n.displayOnly = f.displayOnly;
     if (linesRead > 5) n.type = f.type;
     if (linesRead > 6) n.decimals = f.decimals;
-    if (linesRead > 8) take(n.initial, text[Initial]);
+    if (linesRead > 8) n.initial = text[Initial];
     if (linesRead > 9) {
         n.foreground = f.colours & 0x0F;
         n.background = std::uint8_t(f.colours >> 4);
     }
     if (linesRead > 10) n.required = f.required;
-    if (linesRead > 11) take(n.assocHelp, text[AssocHelp]);
-    if (linesRead > 12) take(n.dbfName, text[DbfName]);
-    if (linesRead > 13) take(n.pictureFunction, text[PictureFunction]);
+    if (linesRead > 11) n.assocHelp = text[AssocHelp];
+    if (linesRead > 12) n.dbfName = text[DbfName];
+    if (linesRead > 13) n.pictureFunction = text[PictureFunction];
     if (linesRead > 14) n.validation = f.validation;
     int at = 15;
     if (f.validation == 2) {
-        if (linesRead > at) take(n.lowBound, text[LowBound]);
-        if (linesRead > at + 1) take(n.highBound, text[HighBound]);
+        if (linesRead > at) n.lowBound = text[LowBound];
+        if (linesRead > at + 1) n.highBound = text[HighBound];
         at += 2;
     } else if (f.validation == 3 || f.validation == 4) {
-        if (linesRead > at) take(n.listOrFile, text[ListOrFile]);
+        if (linesRead > at) n.listOrFile = text[ListOrFile];
         at += 1;
     }
-    if (linesRead > at) take(n.formula, text[Formula]);
-    if (linesRead > at + 1) take(n.user1, text[User1]);
-    if (linesRead > at + 2) take(n.user2, text[User2]);
-    if (linesRead > at + 3) take(n.user3, text[User3]);
+    if (linesRead > at) n.formula = text[Formula];
+    if (linesRead > at + 1) n.user1 = text[User1];
+    if (linesRead > at + 2) n.user2 = text[User2];
+    if (linesRead > at + 3) n.user3 = text[User3];
 }
 
-std::string withoutLeadingBlanks(const std::string& s) {
+std::string_view withoutLeadingBlanks(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && isBlank(s[i])) ++i;
     return s.substr(i);
 }
 
-// Takes the attribute file into the current screen; false after a read error.
-bool loadAttributeFile(ScreenData& sd, const ParsedAttributeFile& a) {
-    // Values read before an error are kept, the others stay as they were.
-    for (int i = 1; i <= 8 && i <= a.valuesRead; ++i) sd.current.values[i] = a.header.values[i];
-    if (a.valuesRead > 8) sd.current.fieldTotal = a.header.declaredCount;
-    if (a.headerStatus != AtrReadStatus::Ok) return false;
-    static_assert(kFieldPoolSize <= 128, "the attribute file reading holds 128 sections or more");
+// The fields of the current screen view the texts of their sections in a copy of the reading's
+// pool, one copy per load: the reading itself may be replaced while the screen is current (a file
+// changed, a reading not kept). A node given back to the pool keeps its texts, as a cursor left on
+// it shows them: when a load does not fill a node of the load before again, its texts are kept
+// before that load's pool is reused.
+
+bool inRange(std::string_view v, const char* from, std::size_t size) {
+    const auto p = reinterpret_cast<std::uintptr_t>(v.data()), f = reinterpret_cast<std::uintptr_t>(from);
+    return !v.empty() && p >= f && p - f < size;
+}
+
+std::string_view keepText(KeptTexts& k, std::string_view v) {
+    if (k.used + v.size() > KeptTexts::kBlockSize) {
+        k.blocks.push_back(std::make_unique_for_overwrite<char[]>(KeptTexts::kBlockSize));
+        k.used = 0;
+    }
+    char* at = k.blocks.back().get() + k.used;
+    std::memcpy(at, v.data(), v.size());
+    k.used += v.size();
+    k.total += v.size();
+    return std::string_view(at, v.size());
+}
+
+// The texts of a node; only the two a new node keeps unless all.
+template <class Visit>
+void forEachText(FieldNode& n, bool all, Visit&& visit) {
+    visit(n.pictureFunction);
+    visit(n.dbfName);
+    if (!all) return;
+    for (std::string_view* v : {&n.name, &n.initial, &n.assocHelp, &n.formula, &n.user1, &n.user2, &n.user3,
+                                &n.lowBound, &n.highBound, &n.listOrFile})
+        visit(*v);
+}
+
+struct TableFill {
+    bool ok = true;
+    std::int16_t broken = kNoNode;  // the node of a section that broke off
+    int nodes = 0;                  // nodes filled
+};
+
+// The store of kept texts grows by what each load leaves behind; now and then it is renewed with
+// only the texts still viewed.
+void renewKeptTexts(ScreenData& sd) {
+    if (sd.leftoverTexts.total < sd.leftoverTexts.renewAt) return;
+    KeptTexts fresh;
+    fresh.renewAt = sd.leftoverTexts.renewAt;
+    const KeptTexts& old = sd.leftoverTexts;
+    auto inOld = [&](std::string_view v) {
+        for (std::size_t b = 0; b < old.blocks.size(); ++b)
+            if (inRange(v, old.blocks[b].get(), b + 1 < old.blocks.size() ? KeptTexts::kBlockSize : old.used)) return true;
+        return false;
+    };
+    for (FieldNode& n : sd.fields.node)
+        forEachText(n, true, [&](std::string_view& v) {
+            if (inOld(v)) v = keepText(fresh, v);
+        });
+    sd.leftoverTexts = std::move(fresh);
+}
+
+// After a load has filled the table from the new pool: the texts still viewed in the pool about
+// to be reused (old) are kept. Only nodes of the load before view it: those not filled again, and
+// a node filled from a broken section, which keeps the picture function and database-file name
+// it had.
+void keepLeftoverTexts(ScreenData& sd, const std::vector<char>& old, std::uint32_t previous, const TableFill& fill) {
+    auto keep = [&](std::string_view& v) {
+        if (inRange(v, old.data(), old.size())) v = keepText(sd.leftoverTexts, v);
+    };
+    // The usual load fills every node: none of the load before is left.
+    if (fill.nodes < kFieldPoolSize)
+        for (FieldNode& n : sd.fields.node)
+            if (n.loadedBy == previous) forEachText(n, true, keep);
+    if (fill.broken != kNoNode) forEachText(sd.fields.node[std::size_t(fill.broken)], false, keep);
+    renewKeptTexts(sd);
+}
+
+// Takes the attribute file into the current screen; not ok after a read error.
+bool fillFieldTable(ScreenData& sd, const ParsedAttributeFile& a, const char* pool, TableFill& fill) {
     AtrMarker marker = a.first;
+    static_assert(kFieldPoolSize <= 128, "the attribute file reading holds 128 sections or more");
     for (std::size_t k = 0; marker == AtrMarker::Field; ++k) {
         if (sd.fields.free == 0 || k >= a.sections.size()) break;  // the first 128 fields only
         const AttributeSection& section = a.sections[k];
         if (section.linesRead < 2) return false;
         // Numbered from the counter: 1 for the first section, as the table was emptied before.
-        std::int16_t i = newFieldNode(sd.fields, section.row, section.column);
+        std::int16_t i = takeFieldNode(sd.fields, section.row, section.column);
         // A row outside 1 to 24 has no row chain: the file is not one the designer wrote.
         if (i == kNoNode) return false;
         FieldNode& n = sd.fields.node[std::size_t(i)];
-        const SectionTexts texts = sectionTexts(a, section);
-        fillNode(n, section, texts);
-        if (section.status != AtrReadStatus::Ok) return false;
+        n.loadedBy = sd.loads;
+        ++fill.nodes;
+        const char* texts = pool + section.textStart;
+        if (section.status != AtrReadStatus::Ok || !sd.takeWholeSections) {
+            resetFieldNode(n);
+            fillNode(n, section, textsAt(section, texts));
+            if (section.status != AtrReadStatus::Ok) {
+                fill.broken = i;
+                return false;
+            }
+        } else {
+            fillWholeNode(n, section, texts);
+        }
         if (n.validation == 2 && (n.type == 'B' || n.type == 'G' || n.type == 'I' || n.type == 'R')) {
             n.lowBound = withoutLeadingBlanks(n.lowBound);
             n.highBound = withoutLeadingBlanks(n.highBound);
         }
-        copyPicture(sd.picture, n.row, n.column, texts[AtrText::Picture]);
+        constexpr auto kName = std::size_t(AtrText::Name), kPicture = std::size_t(AtrText::Picture);
+        static_assert(kPicture == kName + 1, "the picture is the second text of a section");
+        copyPicture(sd.picture, n.row, n.column, std::string_view(texts + section.textLength[kName], section.textLength[kPicture]));
         marker = section.after;
     }
     return marker != AtrMarker::Error;
+}
+
+bool loadAttributeFile(ScreenData& sd, const ParsedAttributeFile& a) {
+    // Values read before an error are kept, the others stay as they were.
+    for (int i = 1; i <= 8 && i <= a.valuesRead; ++i) sd.current.values[i] = a.header.values[i];
+    if (a.valuesRead > 8) sd.current.fieldTotal = a.header.declaredCount;
+    if (a.headerStatus != AtrReadStatus::Ok) return false;
+    const std::uint32_t previous = sd.loads;  // the nodes it filled view sd.fieldTexts
+    ++sd.loads;
+    std::vector<char>& pool = sd.spareFieldTexts;
+    pool.assign(a.texts.begin(), a.texts.end());
+    TableFill fill;
+    fill.ok = fillFieldTable(sd, a, pool.data(), fill);
+    keepLeftoverTexts(sd, sd.fieldTexts, previous, fill);
+    sd.fieldTexts.swap(pool);  // the buffers change hands, the texts stay where they are
+    return fill.ok;
 }
 
 }  // namespace
@@ -170,7 +307,10 @@ void reloadCompiledScreens(ScreenData& sd) {
     CompiledScreenFile& c = sd.compiled;
     c.records.clear();
     c.texts.clear();
+    // The declared counts stay as they were: so do the sums of them.
+    const bool sumsGood = sd.table.recordsReading == c.reading;
     ++c.reading;
+    if (sumsGood) sd.table.recordsReading = c.reading;
     if (c.handle == kNoHandle) return;
     const std::size_t want = std::size_t(fieldRecordNumber(sd, std::min(sd.table.count, kScreenSlots) + 1, 0) + 1);
     c.records.reserve(want);
@@ -197,21 +337,13 @@ void closeCompiledScreens(ScreenData& sd) {
     ++sd.compiled.reading;
 }
 
-long fieldRecordNumber(const ScreenData& sd, int screen, int field) {
+long countedFieldRecordNumber(const ScreenData& sd, int screen, int field) {
     long p = sd.table.count;
     const int before = std::min(screen - 1, kScreenSlots);
-    if (sd.table.recordsReading == sd.compiled.reading) return p + (before > 0 ? sd.table.recordsBefore[std::size_t(before)] : 0) + field;
-#pragma GCC unroll 4
     for (int s = 1; s <= before; ++s) p += sd.table.entry[std::size_t(s)].fieldCount;
     return p + field;
 }
 
-bool readFieldRecord(ScreenData& sd, long p) {
-    if (p < 0 || std::size_t(p) >= sd.compiled.records.size()) return false;
-    // A field's record is asked for by nearly every macro of a field loop: once taken, it stays.
-    if (sd.record.keptFrom == p && sd.record.keptReading == sd.compiled.reading) return true;
-    takeKeptRecord(sd.compiled, std::size_t(p), sd.record);
-    return true;
-}
+void takeFieldRecord(ScreenData& sd, long p) { takeKeptRecord(sd.compiled, std::size_t(p), sd.record); }
 
 }  // namespace vantor
