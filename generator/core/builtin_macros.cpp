@@ -487,7 +487,7 @@ template <bool Make>
 
 // keptBuiltinValue's answer; for what it refuses, the value made into run.builtinValue when Make.
 template <bool Make>
-const std::string* keptOrMade(GenRun& run, int code) {
+[[gnu::always_inline]] inline const std::string* keptOrMade(GenRun& run, int code) {
     BuiltinValueMemo& memo = run.builtinValues;
     if (!memo.on) return Make ? madeValue(run, code) : nullptr;
     const ScreenData& sd = run.screens;
@@ -523,5 +523,25 @@ const std::string* keptOrMade(GenRun& run, int code) {
 
 const std::string* keptBuiltinValue(GenRun& run, int code) { return keptOrMade<false>(run, code); }
 const std::string* builtinValueText(GenRun& run, int code) { return keptOrMade<true>(run, code); }
+
+namespace {
+
+template <int Code>
+const std::string* valueOf(GenRun& run) {
+    return keptOrMade<true>(run, Code);
+}
+
+template <std::size_t... Code>
+constexpr std::array<BuiltinValueWay, sizeof...(Code)> valueWays(std::index_sequence<Code...>) {
+    return {&valueOf<static_cast<int>(Code)>...};
+}
+
+constexpr auto kValueWays = valueWays(std::make_index_sequence<kBuiltinCount + 1>());
+
+}  // namespace
+
+BuiltinValueWay builtinValueWay(int code) {
+    return (code >= 1 && code <= kBuiltinCount) ? kValueWays[std::size_t(code)] : nullptr;
+}
 
 }  // namespace vantor

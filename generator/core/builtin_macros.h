@@ -57,6 +57,10 @@ const std::string* keptBuiltinValue(GenRun& run, int code);
 // keptBuiltinValue's text, or else expandBuiltin's value (no LIST WITH argument) made into
 // run.builtinValue.
 const std::string* builtinValueText(GenRun& run, int code);
+// builtinValueText of one code as a procedure of its own, which goes straight to what makes that
+// code's value (a caller that asks for the same code over and over keeps the procedure).
+using BuiltinValueWay = const std::string* (*)(GenRun& run);
+BuiltinValueWay builtinValueWay(int code);
 
 // The current field's node, nullptr when none is current (the macros then use a blank field).
 const FieldNode* currentFieldNode(const GenRun& run);

@@ -382,10 +382,10 @@ void planCondition(GenRun& run, Memo::Entry& e) {
                        : 0;
 }
 
-// The memo's answer for a text of 1 to kLongest characters: 0 or 1, -1 for the whole way. A text
-// not kept goes into its first place (after the memo is emptied if the tables' names have changed
-// since it was filled); the text there moves to its own second place.
-int memoAnswer(GenRun& run, std::string_view text) {
+// The memo's entry for a text of 1 to kLongest characters. A text not kept goes into its first
+// place (after the memo is emptied if the tables' names have changed since it was filled); the
+// text there moves to its own second place.
+Memo::Entry& keptCondition(GenRun& run, std::string_view text) {
     Memo& memo = run.conditionMemo;
     if (memo.generation != run.userMacros.generation) {
         for (Memo::Entry& e : memo.entry) e.length = 0;
@@ -410,6 +410,12 @@ int memoAnswer(GenRun& run, std::string_view text) {
             planCondition(run, *e);
         }
     }
+    return *e;
+}
+
+// The memo's answer for a text of 1 to kLongest characters: 0 or 1, -1 for the whole way.
+int memoAnswer(GenRun& run, std::string_view text) {
+    const Memo::Entry* e = &keptCondition(run, text);
     if (e->plan == Memo::WholeWay) return -1;
     if (e->answer >= 0) return e->answer;
     std::string_view left, right;
@@ -422,11 +428,28 @@ int memoAnswer(GenRun& run, std::string_view text) {
 
 }  // namespace
 
-bool evaluateCondition(GenRun& run, std::string_view text) {
+int fixedConditionAnswer(GenRun& run, std::string_view text) {
+    if (!run.conditionMemo.on || text.empty() || text.size() > Memo::kLongest) return -1;
+    const Memo::Entry& e = keptCondition(run, text);
+    return e.plan == Memo::WholeWay ? -1 : e.answer;
+}
+
+namespace {
+
+// evaluateCondition without an answer known beforehand.
+[[gnu::noinline]] bool evaluated(GenRun& run, std::string_view text) {
     // The usual condition is one comparison asked for on every pass of a loop: from the memo.
     if (run.conditionMemo.on && !text.empty() && text.size() <= Memo::kLongest)
         if (const int answer = memoAnswer(run, text); answer >= 0) return answer != 0;
     return wholeWay(run, text);
+}
+
+}  // namespace
+
+bool evaluateCondition(GenRun& run, std::string_view text) {
+    Memo& memo = run.conditionMemo;
+    if (text.data() == memo.knownText && text.size() == memo.knownLength) return memo.knownAnswer;
+    return evaluated(run, text);
 }
 
 }  // namespace vantor

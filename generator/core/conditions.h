@@ -46,10 +46,19 @@ struct ConditionMemo {
     Entry entry[kSize];
     std::uint32_t generation = 0;
     bool on = true;  // off: every condition the whole way (for comparing the two)
+    // The answer the caller already holds for the condition text it hands on (that very text, by
+    // where it lies): evaluateCondition of it takes the answer without a look. The caller sets it
+    // for the one call it makes and takes it back after.
+    const char* knownText = nullptr;
+    std::size_t knownLength = 0;
+    bool knownAnswer = false;
 };
 
 // The whole evaluator: text arrives with its macros expanded (and upper-cased for directives).
 bool evaluateCondition(GenRun& run, std::string_view text);
+// The answer of a condition text that compares two texts standing for themselves (it holds while
+// the macro tables' names stay): 0 or 1; -1 for any other text (or with the memo off).
+int fixedConditionAnswer(GenRun& run, std::string_view text);
 // One comparison or one truth-valued name.
 bool compareOperands(GenRun& run, std::string_view text);
 // A built-in's expansion, a user string macro's value, TRUE/FALSE for a flag or user boolean, else

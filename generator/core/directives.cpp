@@ -241,8 +241,8 @@ void fixedTokenDirective(GenRun& run, int code, TokenPlace& place) {
     place.token.clear();
 }
 
-void runKeywordDirective(GenRun& run, int code, std::string_view argument, std::string_view writtenArgument,
-                         TokenPlace& place) {
+[[gnu::noinline]] void runKeywordDirective(GenRun& run, int code, std::string_view argument,
+                                           std::string_view writtenArgument, TokenPlace& place) {
     OutputState& out = run.out;
     out.directiveFlag = true;
     std::string& token = place.token;
@@ -434,7 +434,7 @@ int plainMacroEntry(GenRun& run, std::string_view token) {
 }
 
 // Whether the memo can answer for this token: "{{...}}" of 4 to 19 characters outside a comment.
-bool memoKind(const GenRun& run, std::string_view token) {
+inline bool memoKind(const GenRun& run, std::string_view token) {
     const std::size_t n = token.size();
     return !run.out.inComment && n >= 4 && n <= 4 + kMacroNameLength && token.starts_with("{{") && token.ends_with("}}");
 }
@@ -464,145 +464,181 @@ void plainDirective(GenRun& run, int code, TokenPlace& place) {
         expandBuiltin(run, code, {}, place.token);
 }
 
-// The directive memo's two places for a token (by endsHash: an IF's condition, with its macros
-// in, lies between the ends, so the hash takes eight bytes at each end).
-inline std::size_t directiveFirst(std::uint32_t h) { return h % DirectiveTokenMemo::kSize; }
-inline std::size_t directiveSecond(std::uint32_t h) { return (h >> 16) % DirectiveTokenMemo::kSize; }
+using TokenMemo = DirectiveTokenMemo;
 
-// The entry that holds the token, nullptr when none does.
-DirectiveTokenMemo::Entry* heldDirective(GenRun& run, std::string_view token, std::uint32_t h) {
-    DirectiveTokenMemo& memo = run.directiveMemo;
-    const std::size_t n = token.size();
-    for (const std::size_t at : {directiveFirst(h), directiveSecond(h)}) {
-        DirectiveTokenMemo::Entry& e = memo.entry[at];
-        if (e.length == n && e.hash == h && sameText(e.text, token.data(), n)) return &e;
+// A token of 4 to 40 characters by its first and last eight bytes (four of a shorter one), and a
+// hash of them that picks the token's two places in the memo (an IF's condition, with its macros
+// in, lies between the ends).
+struct TokenKey {
+    std::uint64_t head = 0, tail = 0;
+    std::uint32_t hash = 0;
+};
+
+inline TokenKey tokenKey(std::string_view t) {
+    const std::size_t n = t.size();
+    TokenKey k;
+    if (n >= 8) {
+        std::memcpy(&k.head, t.data(), 8);
+        std::memcpy(&k.tail, t.data() + n - 8, 8);
+    } else {
+        std::uint32_t x, y;
+        std::memcpy(&x, t.data(), 4);
+        std::memcpy(&y, t.data() + n - 4, 4);
+        k.head = x, k.tail = y;
     }
+    k.hash = static_cast<std::uint32_t>(((k.head ^ (k.tail >> 5) ^ n) * 0x9E3779B97F4A7C15ull) >> 32);
+    return k;
+}
+
+static_assert((TokenMemo::kSize & (TokenMemo::kSize - 1)) == 0);
+inline std::size_t tokenFirst(std::uint32_t h) { return h >> 26 & (TokenMemo::kSize - 1); }
+inline std::size_t tokenSecond(std::uint32_t h) { return h >> 20 & (TokenMemo::kSize - 1); }
+
+// The answers that depend on what the macro tables' names stand for go when the tables take or
+// free an entry.
+[[gnu::noinline]] void forgetMacroAnswers(GenRun& run) {
+    for (TokenMemo::Entry& e : run.directiveMemo.entry) {
+        if (e.kind == TokenMemo::StringMacro || e.kind == TokenMemo::NoMacro) e.length = 0;
+        e.answer = TokenMemo::kNotAsked;
+    }
+    run.macroMemo.generation = run.userMacros.generation;
+}
+
+inline bool holds(const TokenMemo::Entry& e, std::string_view t, const TokenKey& k) {
+    const std::size_t n = t.size();
+    return e.head == k.head && e.tail == k.tail && e.length == n &&
+           (n <= 16 || sameText(e.text + 8, t.data() + 8, n - 16));
+}
+
+// The entry that holds the token (4 to 40 characters), nullptr when none does.
+inline TokenMemo::Entry* heldToken(GenRun& run, std::string_view token, const TokenKey& k) {
+    if (run.macroMemo.generation != run.userMacros.generation) [[unlikely]]
+        forgetMacroAnswers(run);
+    TokenMemo& memo = run.directiveMemo;
+    if (TokenMemo::Entry& e = memo.entry[tokenFirst(k.hash)]; holds(e, token, k)) return &e;
+    if (TokenMemo::Entry& e = memo.entry[tokenSecond(k.hash)]; holds(e, token, k)) return &e;
     return nullptr;
 }
 
 // A token the memo does not hold goes into its first place, taken as one for the whole analysis
-// until that finds what it is; the token there moves to its own second place.
-DirectiveTokenMemo::Entry& newDirective(GenRun& run, std::string_view token, std::uint32_t h) {
-    DirectiveTokenMemo& memo = run.directiveMemo;
-    DirectiveTokenMemo::Entry& e = memo.entry[directiveFirst(h)];
+// until that finds what it is; the token there moves to its own second place (two tokens of one
+// loop body that share a first place both stay).
+[[gnu::noinline]] TokenMemo::Entry& newToken(GenRun& run, std::string_view token, const TokenKey& k) {
+    TokenMemo& memo = run.directiveMemo;
+    TokenMemo::Entry& e = memo.entry[tokenFirst(k.hash)];
     if (e.length != 0)
-        if (const std::size_t to = directiveSecond(e.hash); to != directiveFirst(h)) memo.entry[to] = e;
+        if (const std::size_t to = tokenSecond(e.hash); to != tokenFirst(k.hash)) memo.entry[to] = e;
     std::memcpy(e.text, token.data(), token.size());
+    e.head = k.head;
+    e.tail = k.tail;
     e.length = static_cast<std::uint8_t>(token.size());
-    e.hash = h;
-    e.kind = DirectiveTokenMemo::WholeAnalysis;
+    e.hash = k.hash;
+    e.kind = TokenMemo::WholeAnalysis;
+    e.answer = TokenMemo::kNotAsked;
     return e;
 }
 
-// Two places per token of the memo, chosen by its length and two of its bytes.
-inline std::size_t firstPlace(std::size_t length, unsigned char a, unsigned char b) {
-    return (length * 5 + a * 3u + b) % MacroTokenMemo::kSize;
-}
-inline std::size_t secondPlace(std::size_t length, unsigned char a, unsigned char b) {
-    return (length * 3 + a + b * 7u + 5) % MacroTokenMemo::kSize;
-}
-
-// Where the memo holds a token (memoKind accepts it) and the tables are those it was made for: the
-// place, or kNotHeld.
-constexpr std::size_t kNotHeld = MacroTokenMemo::kSize;
-inline std::size_t heldPlace(const GenRun& run, std::string_view token) {
-    static_assert(MacroTokenMemo::kLongest == 4 + kMacroNameLength && kMacroNameLength <= 16);
-    const MacroTokenMemo& memo = run.macroMemo;
-    if (memo.generation != run.userMacros.generation) return kNotHeld;
-    const std::size_t n = token.size();
-    const auto a = static_cast<unsigned char>(token[2]), b = static_cast<unsigned char>(token[n - 3]);
-    auto holds = [&](std::size_t slot) { return memo.length[slot] == n && sameBytes(memo.text[slot] + 2, token.data() + 2, n - 4); };
-    if (const std::size_t first = firstPlace(n, a, b); holds(first)) return first;
-    if (const std::size_t second = secondPlace(n, a, b); holds(second)) return second;
-    return kNotHeld;
-}
-
-// A token the memo does not hold: its answer (plainMacroEntry's) goes into its first place, after
-// the memo is emptied if the tables have changed since it was filled (an entry taken or freed
-// changes what the names stand for). The token in that place moves to its own second place, so
-// that two tokens of one loop body that share a first place (the body asks for the same few over
-// and over) both stay.
-int rememberMacroToken(GenRun& run, std::string_view token) {
-    MacroTokenMemo& memo = run.macroMemo;
-    if (memo.generation != run.userMacros.generation) {
-        std::fill(std::begin(memo.length), std::end(memo.length), std::uint8_t{0});
-        memo.generation = run.userMacros.generation;
+// A "{{...}}" token (memoKind's) the memo does not hold: what plainMacroEntry finds for it.
+[[gnu::noinline]] TokenMemo::Entry& newMacroToken(GenRun& run, std::string_view token, const TokenKey& k) {
+    TokenMemo::Entry& e = newToken(run, token, k);
+    const int entry = plainMacroEntry(run, token);
+    if (entry > 0) {
+        e.kind = TokenMemo::StringMacro;
+        e.value = &run.userMacros.strings[static_cast<std::size_t>(entry - 1)].value;
+    } else if (entry < 0) {
+        e.kind = TokenMemo::Builtin;
+        e.code = static_cast<std::uint8_t>(-entry);
+        e.way = builtinValueWay(-entry);
+    } else {
+        e.kind = TokenMemo::NoMacro;
     }
-    const std::size_t n = token.size();
-    const std::size_t first = firstPlace(n, static_cast<unsigned char>(token[2]), static_cast<unsigned char>(token[n - 3]));
-    if (const std::size_t m = memo.length[first]; m != 0) {
-        const char* held = memo.text[first];
-        const std::size_t to = secondPlace(m, static_cast<unsigned char>(held[2]), static_cast<unsigned char>(held[m - 3]));
-        if (to != first) {
-            std::memcpy(memo.text[to], held, m);
-            memo.length[to] = static_cast<std::uint8_t>(m);
-            memo.entry[to] = memo.entry[first];
-        }
-    }
-    std::memcpy(memo.text[first], token.data(), n);
-    memo.length[first] = static_cast<std::uint8_t>(n);
-    memo.entry[first] = plainMacroEntry(run, token);
-    return memo.entry[first];
+    return e;
 }
 
-// plainMacroEntry's answer for a token memoKind accepts, from the memo where it can.
-inline int memoAnswer(GenRun& run, std::string_view token) {
-    const std::size_t place = heldPlace(run, token);
-    return place != kNotHeld ? run.macroMemo.entry[place] : rememberMacroToken(run, token);
+// plainMacroValue's answer for a built-in macro written plainly: what dispatchToken does for it
+// (no LIST WITH: that token holds a blank). The field and screen macros of a loop body come kept.
+inline const std::string* plainBuiltinValue(GenRun& run, int code) {
+    run.out.directiveFlag = run.out.lineEndFlag = true;
+    return builtinValueText(run, code);
+}
+inline const std::string* plainBuiltinValue(GenRun& run, const TokenMemo::Entry& e) {
+    run.out.directiveFlag = run.out.lineEndFlag = true;
+    return e.way(run);
+}
+
+// Takes back the answer handed on to evaluateCondition however the directive ends.
+struct KnownCondition {
+    ConditionMemo& memo;
+    ~KnownCondition() { memo.knownText = nullptr; }
+};
+
+// A keyword directive the memo holds. IF reads only its upper-cased condition (from the entry:
+// the condition is read before anything could take the place for another token), and one that
+// compares two texts standing for themselves has its answer kept with the token.
+void keptKeyword(GenRun& run, TokenMemo::Entry& e, TokenPlace& place) {
+    const std::size_t at = e.argumentAt;
+    if (e.code != kw::If) {
+        run.tokenWritten = place.token;
+        run.tokenUpper.assign(e.upper, e.length);
+        runKeywordDirective(run, e.code, std::string_view(run.tokenUpper).substr(at),
+                            std::string_view(run.tokenWritten).substr(at), place);
+        return;
+    }
+    const std::string_view condition(e.upper + at, e.length - at);
+    if (e.answer == TokenMemo::kNotAsked) e.answer = static_cast<std::int8_t>(fixedConditionAnswer(run, condition));
+    run.out.directiveFlag = true;
+    // The answer is handed on for this one IF, and taken back however it ends.
+    KnownCondition known{run.conditionMemo};
+    if (e.answer >= 0) {
+        known.memo.knownText = condition.data();
+        known.memo.knownLength = condition.size();
+        known.memo.knownAnswer = e.answer != 0;
+    }
+    ifDirective(run, condition, place);
+    place.token.clear();
+}
+
+// The old way of plainMacroValue, with the memo off: the token analysed on every call.
+const std::string* wholeMacroValue(GenRun& run, std::string_view token) {
+    const int entry = plainMacroEntry(run, token);
+    if (entry > 0) return &run.userMacros.strings[static_cast<std::size_t>(entry - 1)].value;
+    return entry < 0 ? plainBuiltinValue(run, -entry) : nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// plainMacroValue for a token the memo does not hold (or with the memo off).
+[[gnu::noinline]] const std::string* newMacroValue(GenRun& run, std::string_view token) {
+    if (!memoKind(run, token)) return nullptr;
+    if (!run.directiveMemo.on) return wholeMacroValue(run, token);
+    const TokenMemo::Entry& e = newMacroToken(run, token, tokenKey(token));
+    if (e.kind == TokenMemo::StringMacro) return e.value;
+    return e.kind == TokenMemo::Builtin ? plainBuiltinValue(run, e) : nullptr;
 }
 
 }  // namespace
 
 const std::string* plainMacroValue(GenRun& run, std::string_view token) {
-    if (!memoKind(run, token)) return nullptr;
-    // (The usual token is held: that way needs no call.)
-    const std::size_t place = heldPlace(run, token);
-    const int entry = place != kNotHeld ? run.macroMemo.entry[place] : rememberMacroToken(run, token);
-    if (entry > 0) [[likely]] return &run.userMacros.strings[static_cast<std::size_t>(entry - 1)].value;
-    if (entry == 0) return nullptr;
-    // A built-in macro written plainly: what dispatchToken does for it (no LIST WITH: that token
-    // holds a blank). The field and screen macros of a loop body come kept.
-    run.out.directiveFlag = run.out.lineEndFlag = true;
-    return builtinValueText(run, -entry);
+    // (A token the memo holds was found to be "{{...}}" when it was taken in.)
+    const std::size_t n = token.size();
+    if (run.out.inComment || n < 4 || n > 4 + kMacroNameLength) return nullptr;
+    const TokenKey k = tokenKey(token);
+    const TokenMemo::Entry* e = run.directiveMemo.on ? heldToken(run, token, k) : nullptr;
+    if (!e) [[unlikely]]
+        return newMacroValue(run, token);
+    if (e->kind == TokenMemo::StringMacro) return e->value;
+    return e->kind == TokenMemo::Builtin ? plainBuiltinValue(run, *e) : nullptr;
 }
 
-void dispatchToken(GenRun& run, TokenPlace& place) {
+namespace {
+
+// dispatchToken's whole analysis of a token the memo does not answer for; noted is the memo's
+// place for a directive token met for the first time (nullptr for none).
+[[gnu::noinline]] void analyseToken(GenRun& run, TokenPlace& place, TokenMemo::Entry* noted) {
     OutputState& out = run.out;
     std::string& token = place.token;
-    // A built-in macro name as written (no blank, no keyword): its value, without the general
-    // token analysis below (which comes to the same).
-    if (memoKind(run, token)) {
-        if (const int entry = memoAnswer(run, token); entry < 0) {
-            out.directiveFlag = out.lineEndFlag = true;
-            // (No LIST WITH here: that token holds a blank, and only it reads the token.)
-            token = *builtinValueText(run, -entry);
-            return;
-        }
-    }
-    // A directive token met before: what the analysis below found for it (a loop body gives the
-    // same few over and over). A token met for the first time is noted as the analysis goes.
-    DirectiveTokenMemo::Entry* noted = nullptr;
-    if (!out.inComment && run.directiveMemo.on && token.size() >= DirectiveTokenMemo::kShortest &&
-        token.size() <= DirectiveTokenMemo::kLongest && token.starts_with("<<")) {
-        const std::uint32_t h = endsHash(token);
-        if (const DirectiveTokenMemo::Entry* e = heldDirective(run, token, h)) {
-            const int code = e->code;
-            if (e->kind == DirectiveTokenMemo::Fixed) {
-                plainDirective(run, code, place);
-                return;
-            }
-            if (e->kind == DirectiveTokenMemo::Keyword) {
-                const std::size_t at = e->argumentAt;
-                run.tokenWritten = token;
-                run.tokenUpper.assign(e->upper, e->length);
-                runKeywordDirective(run, code, std::string_view(run.tokenUpper).substr(at),
-                                    std::string_view(run.tokenWritten).substr(at), place);
-                return;
-            }
-        } else {
-            noted = &newDirective(run, token, h);
-        }
-    }
     // A fixed-token directive written without blanks ("<<ENDFOR>>"): none of their words is a
     // keyword, so the analysis below would come to the built-in table as well.
     if (!out.inComment) {
@@ -675,6 +711,40 @@ void dispatchToken(GenRun& run, TokenPlace& place) {
         token.replace(0, 2, "**");
         token.replace(token.size() - 2, 2, "**");
     }
+}
+
+}  // namespace
+
+void dispatchToken(GenRun& run, TokenPlace& place) {
+    OutputState& out = run.out;
+    std::string& token = place.token;
+    // A token met before: what analyseToken found for it (a loop body gives the same few
+    // over and over), by one look whatever the token is. A directive token met for the first
+    // time is noted as the analysis goes; a macro token is analysed at once.
+    TokenMemo::Entry* noted = nullptr;
+    if (!out.inComment && run.directiveMemo.on) {
+        const std::size_t n = token.size();
+        const bool macro = memoKind(run, token);
+        if (macro || (n >= TokenMemo::kShortest && n <= TokenMemo::kLongest && token.starts_with("<<"))) {
+            const TokenKey k = tokenKey(token);
+            TokenMemo::Entry* e = heldToken(run, token, k);
+            if (!e && macro) e = &newMacroToken(run, token, k);
+            if (!e) {
+                noted = &newToken(run, token, k);
+            } else if (e->kind == TokenMemo::Builtin) {
+                // (No LIST WITH here: that token holds a blank, and only it reads the token.)
+                token = *plainBuiltinValue(run, *e);
+                return;
+            } else if (e->kind == TokenMemo::Fixed) {
+                plainDirective(run, e->code, place);
+                return;
+            } else if (e->kind == TokenMemo::Keyword) {
+                keptKeyword(run, *e, place);
+                return;
+            }
+        }
+    }
+    analyseToken(run, place, noted);
 }
 
 }  // namespace vantor

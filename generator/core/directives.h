@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "generator/core/builtin_macros.h"
+
 namespace vantor {
 
 struct GenRun;
@@ -27,35 +29,44 @@ void dispatchToken(GenRun& run, TokenPlace& place);
 // the current screen, field or macros).
 const std::string* plainMacroValue(GenRun& run, std::string_view token);
 
-// What plainMacroValue and dispatchToken found for recent "{{...}}" tokens (as written), kept
-// while the macro tables' generation stays the same: a loop body asks for the same few macros
-// over and over. Each token has two places it may be kept in.
+// The user macro tables' generation for which the token memo's answers about macros were made
+// (a user string macro's entry, a name that is no macro, an IF's fixed answer): when the tables
+// take or free an entry, those answers go.
 struct MacroTokenMemo {
-    static constexpr std::size_t kSize = 16;
-    static constexpr std::size_t kLongest = 19;  // "{{" 15 characters "}}"
-    char text[kSize][kLongest] = {};
-    std::uint8_t length[kSize] = {};  // 0: the place is empty
-    int entry[kSize] = {};            // 1-based string macro entry, minus a built-in code, 0: neither
     std::uint32_t generation = 0;
 };
 
-// What dispatchToken found for recent "<<...>>" tokens of 8 to 40 characters outside a comment
-// (as written): a fixed-token directive's code, or a keyword directive's code with the place of
-// its argument and the token upper-cased, or that the token takes the whole analysis. No macro
-// takes part in that, so it holds for the whole run. Each token has two places it may be kept in.
+// What dispatchToken and plainMacroValue found for recent tokens outside a comment (as written),
+// looked up by one probe whatever the token is: for "{{...}}" tokens of 4 to 19 characters a user
+// string macro's value, a built-in macro's code or that the token is neither; for "<<...>>" tokens
+// of 8 to 40 characters a fixed-token directive's code, or a keyword directive's code with the
+// place of its argument and the token upper-cased (for an IF whose condition compares two texts
+// that stand for themselves, also its answer), or that the token takes the whole analysis. Each
+// token has two places it may be kept in.
 struct DirectiveTokenMemo {
-    static constexpr std::size_t kSize = 32;
-    static constexpr std::size_t kShortest = 8, kLongest = 40;
-    enum Kind : std::uint8_t { WholeAnalysis, Fixed, Keyword };
+    static constexpr std::size_t kSize = 64;
+    static constexpr std::size_t kShortest = 8, kLongest = 40;  // of a directive token
+    enum Kind : std::uint8_t { WholeAnalysis, Fixed, Keyword, StringMacro, Builtin, NoMacro };
+    static constexpr std::int8_t kNotAsked = -2;
     struct Entry {
-        char text[kLongest];
-        char upper[kLongest];
+        // The first and last eight bytes of the token (four of one shorter than eight): they are
+        // the whole of a token of up to 16 characters, so that most need no further comparison.
+        std::uint64_t head = 0, tail = 0;
         std::uint8_t length = 0;  // 0: the place is empty
         Kind kind = WholeAnalysis;
         std::uint8_t code = 0;
         std::uint8_t argumentAt = 0;
+        std::int8_t answer = kNotAsked;  // an IF's fixed answer (0, 1; -1: none) while the names stay
         std::uint32_t hash = 0;
+        union {
+            const std::string* value = nullptr;  // a user string macro's value
+            BuiltinValueWay way;                 // what gives a built-in macro's value
+        };
+        char text[kLongest];
+        char upper[kLongest];
+        char pad[8];  // (128 bytes: a place is found by a shift)
     };
+    static_assert(sizeof(Entry) == 128);
     Entry entry[kSize];
     bool on = true;  // off: every token the whole way (for comparing the two)
 };

@@ -192,11 +192,11 @@ struct GenRun {
     std::string skipLine, skipWork;  // the skip scanners' lines
     SkipMemo skipMemo;  // skips done before, to be done again without the scan
     std::string shownLine;   // what the output window gets for one write
-    MacroTokenMemo macroMemo;  // plainMacroValue's recent answers
+    MacroTokenMemo macroMemo;  // the macro tables' generation the token memo was filled for
     std::string builtinValue;  // plainMacroValue's answer for a built-in macro
     BuiltinValueMemo builtinValues;  // keptBuiltinValue's texts
     ConditionMemo conditionMemo;     // evaluateCondition's recent comparisons
-    DirectiveTokenMemo directiveMemo;  // dispatchToken's recent directive tokens
+    DirectiveTokenMemo directiveMemo;  // recent tokens of either kind, as dispatchToken and plainMacroValue found them
     std::string lineNumber;  // AUTO's number, written ahead of the next output text
 };
 

@@ -72,6 +72,12 @@ inline std::uint32_t endsHash(std::string_view t) {
     if (n >= 8) {
         std::memcpy(&a, t.data(), 8);
         std::memcpy(&b, t.data() + n - 8, 8);
+    } else if (n >= 4) {
+        // (Short texts, " S=S>>" and the like: two loads that may overlap, no loop.)
+        std::uint32_t x = 0, y = 0;
+        std::memcpy(&x, t.data(), 4);
+        std::memcpy(&y, t.data() + n - 4, 4);
+        a = x, b = y;
     } else {
         for (std::size_t i = 0; i < n; ++i) a = a << 8 | static_cast<unsigned char>(t[i]);
     }

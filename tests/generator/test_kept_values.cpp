@@ -217,6 +217,20 @@ TEST_F(KeptConditions, MemoAnswersAreTheWholeWaysAfterAnyChange) {
     }
 }
 
+// An answer the caller already holds is taken for that very text only (the same place and length).
+TEST_F(KeptConditions, KnownAnswerHoldsForThatTextOnly) {
+    const std::string text = "S=T>>", copy = text;
+    ConditionMemo& memo = run.conditionMemo;
+    memo.knownText = text.data();
+    memo.knownLength = text.size();
+    memo.knownAnswer = true;
+    EXPECT_TRUE(evaluateCondition(run, text));
+    EXPECT_FALSE(evaluateCondition(run, copy));
+    EXPECT_FALSE(evaluateCondition(run, std::string_view(text).substr(0, 3)));  // "S=T"
+    memo.knownText = nullptr;
+    EXPECT_FALSE(evaluateCondition(run, text));
+}
+
 // A directive token met again does what the whole analysis of it does: the keyword's argument
 // upper-cased where the directive reads it so, as written where it keeps the case, and the line
 // flags of a fixed token.
@@ -256,6 +270,55 @@ TEST(KeptDirectives, TokensMetAgainDoWhatTheWholeAnalysisDoes) {
             }
             EXPECT_EQ(results[0], results[1]) << t << " in round " << round;
         }
+    }
+}
+
+// One token memo answers for macro and directive tokens alike: over a random sequence of tokens,
+// with the macro tables changing between them, a run with the memo gives every token the value,
+// the line flags, the IF depth and the reader position of a run that analyses every token.
+TEST(KeptDirectives, OneMemoForEveryTokenFollowsTheMacroTables) {
+    const char* const tokens[] = {
+        "{{X}}", "{{x}}", "{{S}}", "{{B}}", "{{TYPE}}", "{{LIN}}", "{{NOSUCH}}", "{{ X }}", "{{ABCDEFGHIJKLMNO}}",
+        "<<IF S=S>>", "<<IF C=S>>", "<<if s=s>>", "<<IF X=5>>", "<<IF B=TRUE>>", "<<IF 1<2>>", "<<IF 2<1>>",
+        "<<IF ABCDEFGHIJKLMNOPQRSTUVWXYZ=ABCDEFGHIJKLMNOPQRSTUVWXYZ>>",
+        "<<IF ABCDEFGHIJKLMNOPQRSTUVWXYZ=ABCDEFGHIJKLMNOPQRSTUVWXYX>>",
+        // (Longer than 16 and told apart only by a byte in the middle.)
+        "<<IF 12345678=12345678>>", "<<IF 12349678=12345678>>",
+        "<<ENDIF>>", "<<NOFEED>>", "<<FEED>>", "<<SET S=C>>", "<<SET S=S>>", "<<CLEAR S>>", "<<SET X=5>>",
+        "<<SET X=7>>", "<<CLEAR X>>", "<<SET B=TRUE>>", "<<CLEAR B>>", "<<SET C=S>>", "<<CLEAR C>>",
+        "<<SET ABCDEFGHIJKLMNO=1>>", "<<CLEAR ABCDEFGHIJKLMNO>>",
+    };
+    testing::EngineRun memo, whole;
+    whole.run->directiveMemo.on = false;
+    // A false IF passes over its branch: the next line closes it.
+    std::vector<std::string> lines(3000, "<<ENDIF>>");
+    for (testing::EngineRun* e : {&memo, &whole}) {
+        e->openTemplate(testing::crlfLines(lines));
+        e->run->templatePath = "C:\\TPL\\T.TPL";
+    }
+    std::mt19937 rng(7);
+    for (int n = 0; n < 2500; ++n) {
+        const std::string t = tokens[rng() % std::size(tokens)];
+        std::string results[2];
+        int k = 0;
+        for (testing::EngineRun* e : {&memo, &whole}) {
+            GenRun& r = *e->run;
+            std::string token = t, rest = "";
+            TokenPlace place{token, rest, 2, 0};
+            r.out.directiveFlag = r.out.lineEndFlag = false;
+            const std::string* value = t.starts_with("{{") ? plainMacroValue(r, t) : nullptr;
+            const std::string quick = value ? *value : "-";
+            const int stop = e->stopCode([&] { dispatchToken(r, place); });
+            // (An IF's answer is handed on for its own condition only: one that ran leaves none behind.)
+            if (stop == -1 && upperCase(t).starts_with("<<IF")) {
+                ASSERT_EQ(r.conditionMemo.knownText, nullptr) << t;
+            }
+            results[k++] = std::to_string(stop) + "|" + quick + "|" + token + "|" + rest + "|" +
+                           std::to_string(r.out.directiveFlag) + std::to_string(r.out.lineEndFlag) +
+                           std::to_string(r.out.noFeed) + "|" + std::to_string(r.depths.ifDepth) + "|" +
+                           std::to_string(r.reader.offset) + "|" + r.pendingMessages + e->messages();
+        }
+        ASSERT_EQ(results[0], results[1]) << t << " at step " << n;
     }
 }
 
@@ -304,6 +367,17 @@ std::string crlfText(const std::vector<std::string>& lines) {
     return s;
 }
 
+// Field f of screen s at a random row, of a random length and one of the types.
+FieldPlan randomField(std::mt19937& rng, int s, int f, std::string_view types) {
+    FieldPlan p;
+    p.row = 1 + static_cast<int>(rng() % 24);
+    p.col = 1 + 10 * f;
+    p.len = 1 + static_cast<int>(rng() % 12);
+    p.name = "F" + std::to_string(s) + std::to_string(f);
+    p.type = std::string(1, types[rng() % types.size()]);
+    return p;
+}
+
 TEST(KeptRuns, RunsOverScreensGiveWhatTheWholeWayGives) {
     char tmpl[] = "/tmp/vantor-kept-XXXXXX";
     const fs::path root = mkdtemp(tmpl);
@@ -339,12 +413,7 @@ TEST(KeptRuns, RunsOverScreensGiveWhatTheWholeWayGives) {
             std::vector<FieldPlan> fields;
             const int count = static_cast<int>(rng() % 6);
             for (int f = 0; f < count; ++f) {
-                FieldPlan p;
-                p.row = 1 + static_cast<int>(rng() % 24);
-                p.col = 1 + 10 * f;
-                p.len = 1 + static_cast<int>(rng() % 12);
-                p.name = "F" + std::to_string(s) + std::to_string(f);
-                p.type = std::string(1, "SIRLDMGB"[rng() % 8]);
+                FieldPlan p = randomField(rng, s, f, "SIRLDMGB");
                 p.dec = static_cast<int>(rng() % 3);
                 fields.push_back(p);
             }
@@ -362,6 +431,53 @@ TEST(KeptRuns, RunsOverScreensGiveWhatTheWholeWayGives) {
             EXPECT_EQ(fast.log, slow.log);
             EXPECT_FALSE(fast.output.empty());
         }
+    }
+    fs::remove_all(root);
+}
+
+// Loop bodies made at random from macros, IFs and the directives that change what the names
+// stand for (a name an IF compares becoming a macro, a macro's value set again, a reserved name),
+// so that the token memo's answers (a macro's value, a built-in's way, an IF's fixed answer) are
+// taken again after every kind of change.
+TEST(KeptRuns, RandomLoopBodiesGiveWhatTheWholeWayGives) {
+    char tmpl[] = "/tmp/vantor-kept-XXXXXX";
+    const fs::path root = mkdtemp(tmpl);
+    const char* const pieces[] = {
+        "{{TYPE}}", "{{type}}", "{{LIN}}", "{{LENGTH}}", "{{FLDNAME}}", "{{SCRNAME}}", "{{S}}", "{{X}}", "{{ X }}",
+        "{{NOSUCH}}", "{{B}}", "{{ABCDEFGHIJKLMNO}}", " text ", "<<IF {{TYPE}}=S>>a<<ENDIF>>", "<<IF S=S>>b<<ENDIF>>",
+        "<<IF C=S>>c<<ELSE>>d<<ENDIF>>", "<<IF X=5>>x<<ENDIF>>", "<<IF 5=X>>y<<ENDIF>>", "<<IF B=TRUE>>t<<ENDIF>>",
+        "<<if {{lin}}>3>>l<<endif>>", "<<IF {{FLDNAME}}=F00>>f<<ENDIF>>", "<<IF {{TYPE}}={{TYPE}}>>e<<ENDIF>>",
+        "<<IF ABCDEFGHIJKLMNO=ABCDEFGHIJKLMNO>>g<<ENDIF>>", "<<SET S=C>>", "<<SET S=S>>", "<<CLEAR S>>",
+        "<<SET X=5>>", "<<SET X=6>>", "<<CLEAR X>>", "<<SET B=TRUE>>", "<<SET B=FALSE>>", "<<CLEAR B>>",
+        "<<SET C=S>>", "<<CLEAR C>>", "<<SET TYPE=1>>", "<<SET ABCDEFGHIJKLMNO=x>>", "<<CLEAR ABCDEFGHIJKLMNO>>",
+        "<<NOFEED>>", "<<FEED>>", "<<IF NOT S=S>>n<<ENDIF>>",
+    };
+    std::mt19937 rng(41);
+    for (int shape = 0; shape < 6; ++shape) {
+        std::vector<std::string> lines = {"<<BEGIN>>", "<<FOR EACH SCR>>", "<<FOR EACH FLD>>"};
+        const int bodyLines = 3 + static_cast<int>(rng() % 6);
+        for (int l = 0; l < bodyLines; ++l) {
+            std::string line;
+            const int count = 1 + static_cast<int>(rng() % 4);
+            for (int k = 0; k < count; ++k) line += pieces[rng() % std::size(pieces)];
+            lines.push_back(line);
+        }
+        lines.insert(lines.end(), {"<<ENDFOR>>", "<<ENDFOR>>", "{{S}} {{X}} {{TYPE}}"});
+        const std::string main = crlfText(lines);
+        std::vector<std::string> atrs;
+        for (int s = 0; s < 2; ++s) {
+            std::vector<FieldPlan> fields;
+            for (int f = 0; f < 4; ++f) fields.push_back(randomField(rng, s, f, "SIRC"));
+            atrs.push_back(testing::atrText(fields, -1));
+        }
+        const Outcome fast = wholeRun(root, main, atrs, true);
+        const Outcome slow = wholeRun(root, main, atrs, false);
+        SCOPED_TRACE(main);
+        EXPECT_EQ(fast.code, slow.code);
+        EXPECT_EQ(fast.output, slow.output);
+        EXPECT_EQ(fast.messages, slow.messages);
+        EXPECT_EQ(fast.screens, slow.screens);
+        EXPECT_EQ(fast.log, slow.log);
     }
     fs::remove_all(root);
 }
