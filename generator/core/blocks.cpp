@@ -1,5 +1,6 @@
 #include "generator/core/blocks.h"
 
+#include <algorithm>
 #include <string>
 
 #include "generator/core/builtin_macros.h"
@@ -128,7 +129,9 @@ bool makeFieldCurrent(GenRun& run, int field) {
     else
         moveToField(run, field);
     if (run.fieldCursor == kNoNode) return true;
-    return readCurrentFieldRecord(run, field);
+    // readCurrentFieldRecord without the call: a field loop makes a field current on every pass.
+    ScreenData& sd = run.screens;
+    return readFieldRecord(sd, fieldRecordNumber(sd, std::max(sd.current.index, 1), field));
 }
 
 void ifDirective(GenRun& run, std::string_view argument, TokenPlace& place) {

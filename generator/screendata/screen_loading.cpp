@@ -188,19 +188,24 @@ void keepLeftoverTexts(ScreenData& sd, const std::vector<char>& old, std::uint32
 bool fillFieldTable(ScreenData& sd, const ParsedAttributeFile& a, const char* pool, TableFill& fill) {
     AtrMarker marker = a.first;
     static_assert(kFieldPoolSize <= 128, "the attribute file reading holds 128 sections or more");
+    // (Held in locals: the texts written through the nodes could alias them otherwise.)
+    const std::uint32_t load = sd.loads;
+    const bool whole = sd.takeWholeSections;
+    const AttributeSection* const sections = a.sections.data();
+    const std::size_t count = a.sections.size();
     for (std::size_t k = 0; marker == AtrMarker::Field; ++k) {
-        if (sd.fields.free == 0 || k >= a.sections.size()) break;  // the first 128 fields only
-        const AttributeSection& section = a.sections[k];
+        if (sd.fields.free == 0 || k >= count) break;  // the first 128 fields only
+        const AttributeSection& section = sections[k];
         if (section.linesRead < 2) return false;
         // Numbered from the counter: 1 for the first section, as the table was emptied before.
         std::int16_t i = takeFieldNode(sd.fields, section.row, section.column);
         // A row outside 1 to 24 has no row chain: the file is not one the designer wrote.
         if (i == kNoNode) return false;
         FieldNode& n = sd.fields.node[std::size_t(i)];
-        n.loadedBy = sd.loads;
+        n.loadedBy = load;
         ++fill.nodes;
         const char* texts = pool + section.textStart;
-        if (section.status != AtrReadStatus::Ok || !sd.takeWholeSections) {
+        if (section.status != AtrReadStatus::Ok || !whole) {
             resetFieldNode(n);
             fillNode(n, section, textsAt(section, texts));
             if (section.status != AtrReadStatus::Ok) {

@@ -147,7 +147,21 @@ inline void copyPicture(ScreenPicture& p, int row, int column, std::string_view 
     const long size = long(p.cells.size());
     long from = at < 0 ? -at : 0;
     long to = std::min(long(text.size()), size - at);
-    if (from < to) std::memcpy(p.cells.data() + (at + from), text.data() + from, std::size_t(to - from));
+    if (from >= to) return;
+    char* out = p.cells.data() + (at + from);
+    const char* in = text.data() + from;
+    const std::size_t n = std::size_t(to - from);
+    // A screen load copies a picture for every field, most of them short: two copies of a fixed
+    // width that overlap in the middle write exactly the n bytes, without a call.
+    if (n >= 8 && n <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, in, 8);
+        std::memcpy(&tail, in + n - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+    } else {
+        std::memcpy(out, in, n);
+    }
 }
 // The PICTURE macro: length characters from row, column (fewer at the end of the image).
 std::string pictureText(const ScreenPicture& p, int row, int column, int length);

@@ -1,6 +1,11 @@
 // The field table and its node pool, loading a screen (attribute file, the screen file fallback,
 // the picture image) and the list file VNTRC.LST.
 #include "generator/screendata/screen_tables.h"
+
+#include <random>
+#include <string>
+#include <string_view>
+
 #include "test_screen_fixture.h"
 
 namespace vantor {
@@ -131,6 +136,25 @@ TEST(ScreenLoading, ThePictureImageHasEdges) {
     copyPicture(p, 0, 0, "zz");
     EXPECT_EQ(pictureText(p, 1, 1, 1), " ");
     EXPECT_EQ(pictureText(p, 200, 1, 5), "");
+}
+
+// Pictures of every length up to past 16 (the short ones are copied in fixed widths) at places
+// all over the image, its edges included, against a copy made one cell at a time: only the
+// cells of the picture inside the image change.
+TEST(ScreenLoading, PictureCopyWritesExactlyItsCells) {
+    std::mt19937 rng(7);
+    ScreenPicture p, want;
+    for (int step = 0; step < 4000; ++step) {
+        const int row = int(rng() % 28) - 1, column = int(rng() % 84) - 1;
+        std::string text(rng() % 24, ' ');
+        for (char& c : text) c = char('!' + rng() % 90);
+        copyPicture(p, row, column, text);
+        const long at = long(row - 1) * 80 + (column - 1);
+        for (long k = 0; k < long(text.size()); ++k)
+            if (at + k >= 0 && at + k < long(want.cells.size())) want.cells[std::size_t(at + k)] = text[std::size_t(k)];
+        ASSERT_EQ(std::string_view(p.cells.data(), p.cells.size()), std::string_view(want.cells.data(), want.cells.size()))
+            << "row " << row << " column " << column << " length " << text.size();
+    }
 }
 
 TEST(ScreenLoading, ScreenFileFallbackAndNothingAtAll) {
