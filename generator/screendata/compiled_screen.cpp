@@ -124,13 +124,25 @@ void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec) {
     c.texts.append(joined, std::size_t(k.typeLength) + k.nameLength + k.initialLength);
 }
 
+namespace {
+
+// s = the n bytes at from. The records of a screen mostly have texts as long as the ones before
+// them (one type letter, names of one length, empty initial values): those are copied over the
+// old ones in place, without the general assignment.
+inline void takeText(std::string& s, const char* from, std::size_t n) {
+    if (s.size() != n) s.assign(from, n);
+    else if (n != 0) std::memcpy(s.data(), from, n);
+}
+
+}  // namespace
+
 void takeKeptRecord(const CompiledScreenFile& c, std::size_t p, FieldRecord& f) {
     const KeptRecord& k = c.records[p];
     const char* text = c.texts.data() + k.text;
     f.firstTime = k.firstTime;
-    f.typeText.assign(text, k.typeLength);
-    f.name.assign(text + k.typeLength, k.nameLength);
-    f.initial.assign(text + k.typeLength + k.nameLength, k.initialLength);
+    takeText(f.typeText, text, k.typeLength);
+    takeText(f.name, text + k.typeLength, k.nameLength);
+    takeText(f.initial, text + k.typeLength + k.nameLength, k.initialLength);
     f.chainLink = k.chainLink;
     f.baseLength = k.baseLength;
     f.dbfNumber = k.dbfNumber;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 #include <set>
 
 #include "generator/screendata/screen_tables.h"
@@ -421,6 +422,39 @@ TEST(CompiledScreenReader, DamagedAndForeignFiles) {
     EXPECT_FALSE(readFieldRecord(sd, fieldRecordNumber(sd, 2, 255)));
     EXPECT_FALSE(readFieldRecord(sd, -1));
     closeCompiledScreens(sd);
+}
+
+// Kept records taken one after another into the same current record, in any order, must each
+// be what decoding the record's bytes gives: texts of the same length as the ones before them
+// as well as of other lengths, length bytes beyond their fields.
+TEST(CompiledScreenFile, KeptRecordsTakenInTurnAreTheirOwnBytes) {
+    std::mt19937 gen(122);
+    auto below = [&](int n) { return int(gen() % unsigned(n)); };
+    CompiledScreenFile c;
+    std::vector<Record> recs;
+    for (int i = 0; i < 200; ++i) {
+        Record rec(kRecordSize);
+        for (auto& b : rec) b = std::uint8_t(below(4) == 0 ? 'A' + below(26) : below(256));
+        // Lengths mostly like those of the records before, now and then any byte.
+        rec[1] = std::uint8_t(below(8) == 0 ? below(256) : 1);
+        rec[17] = std::uint8_t(below(8) == 0 ? below(256) : 6 + below(2));
+        rec[34] = std::uint8_t(below(3) == 0 ? below(256) : 0);
+        recs.push_back(rec);
+        keepRecord(c, rec.data());
+    }
+    FieldRecord current;
+    for (int step = 0; step < 1000; ++step) {
+        const std::size_t p = std::size_t(step < 200 ? step : below(200));
+        takeKeptRecord(c, p, current);
+        FieldRecord expected;
+        decodeFieldRecord(recs[p].data(), expected);
+        SCOPED_TRACE("step " + std::to_string(step) + ", record " + std::to_string(p));
+        EXPECT_EQ(current.typeText, expected.typeText);
+        EXPECT_EQ(current.name, expected.name);
+        EXPECT_EQ(current.initial, expected.initial);
+        EXPECT_EQ(std::vector<int>({current.firstTime, current.chainLink, current.baseLength, current.dbfNumber}),
+                  std::vector<int>({expected.firstTime, expected.chainLink, expected.baseLength, expected.dbfNumber}));
+    }
 }
 
 }  // namespace
