@@ -278,13 +278,14 @@ bool processLine(GenRun& run) {
         else
             rest.clear();
 
-        if (token == "<<*") {
+        // (Comment marks are three characters: most tokens are not compared at all.)
+        if (token.size() == 3 && token == "<<*") {
             std::size_t close = rest.find("*>>");
             if (close == std::string::npos)
                 rest.clear();
             else
                 rest.erase(0, close);
-        } else if (token == "*>>" && out.inComment) {
+        } else if (out.inComment && token.size() == 3 && token == "*>>") {
             kept = 0;
         }
 

@@ -492,6 +492,17 @@ void takeLines(TemplateReader& r, std::int64_t lastStart, std::int64_t to) {
 void seek(TemplateReader& r, const ReaderMark& mark, bool /*direct*/) {
     r.lastPrepared = -1;
     if (!r.file) return;
+    if (r.quickSeeks && mark.block == r.block && r.block != 0 && r.file->whole) {
+        // Back to a mark in the block held (a loop's start, mostly): the byte lies in it when it
+        // is no further than the block's end, and a whole file's layout never changes, so the
+        // block stands as it is.
+        const std::int64_t off = r.blockOffset + static_cast<std::int64_t>(mark.position) - 1;
+        if (off >= 0 && off <= r.file->blockStarts[r.block]) {
+            r.offset = off;
+            noteBarMove(r);
+            return;
+        }
+    }
     // Every block up to the mark has been laid out while it was read, so the block number alone
     // finds the byte; the direct form costs no more here.
     std::uint32_t b = std::max<std::uint32_t>(layOutTo(*r.file, std::max<std::uint32_t>(mark.block, 1)), 1);

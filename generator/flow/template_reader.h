@@ -103,6 +103,9 @@ struct TemplateReader {
     // Lines delivered before are taken from `prepared`; off, every line is searched (tests compare
     // the two ways).
     bool prepareLines = true;
+    // A seek to a mark in the block held moves only the offset; off, every seek finds its block
+    // (tests compare the two ways).
+    bool quickSeeks = true;
     std::uint64_t readings = 0;  // numbers the readings of files (ReaderFile::generation)
     PreparedLine prepared[kPreparedLines];
     // The slot in `prepared` of the line readLine delivered last, until the reader moves

@@ -231,6 +231,7 @@ Outcome run(const Tree& tree, const Shape& s, bool lineByLine, bool prepared = t
         auto r = std::make_unique<GenRun>(m);
         r->reader.lookAhead = !lineByLine;
         r->reader.prepareLines = prepared;
+        r->reader.quickSeeks = prepared;
         if (s.window) r->reader.windowBytes = s.window;
         r->lineBudget = s.budget;
         return runGenerator(*r, args);

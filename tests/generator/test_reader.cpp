@@ -286,14 +286,16 @@ TEST_P(ReaderTest, AnyBytesComeBackWholeAndMarksReturnToTheirLines) {
     }
 }
 
-// A line delivered before comes from the reader's table of prepared lines: whatever the moves, and
-// when the file is rewritten with other lines of the same total size, every line, mark, block and
-// bar move is what a reader that searches every line gives.
+// A line delivered before comes from the reader's table of prepared lines, and a seek within the
+// block held moves only the offset: whatever the moves, and when the file is rewritten with other
+// lines of the same total size, every line, mark, block and bar move is what a reader that
+// searches every line and finds every seek's block gives.
 TEST_P(ReaderTest, LinesDeliveredAgainAreWhatTheSearchGives) {
     std::mt19937 random(3);
     TemplateReader plain;
     plain.windowBytes = r.windowBytes;
     plain.prepareLines = false;
+    plain.quickSeeks = false;
     auto same = [&](const char* what, int step) {
         SCOPED_TRACE(std::string(what) + " at step " + std::to_string(step));
         ASSERT_EQ(r.offset, plain.offset);
