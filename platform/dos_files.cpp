@@ -138,14 +138,6 @@ int dosOpenReadStat(std::string_view path, DosHandle& h, DosFileStat& st) {
     return err;
 }
 
-int dosHandleStat(DosHandle h, DosFileStat& st) {
-    st = DosFileStat{};
-    struct stat hs;
-    if (::fstat(h, &hs) != 0) return dosErrorFromErrno(errno);
-    fillStat(hs, st);
-    return 0;
-}
-
 int dosFileStat(std::string_view path, DosFileStat& st) {
     st = DosFileStat{};
     std::string host;

@@ -175,7 +175,7 @@ void beginDirective(GenRun& run, std::string_view text) {
     ScreenData& sd = run.screens;
     if (!text.empty()) {
         runLanguageModule(run, std::string(text));
-    } else if (prepareScreens(run.workDir, run.m.batch, &run.screens.attributeFiles, &run.screens.written) == 2) {
+    } else if (prepareScreens(run.workDir, run.m.batch, &run.screens.attributeFiles) == 2) {
         run.messageStage = MessageStage::Prepared;
         fatalStop(run);
     }

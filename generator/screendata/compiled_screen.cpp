@@ -105,15 +105,13 @@ void putChainKey(std::string& key, std::uint16_t dbfNumber, std::string_view nam
 
 }  // namespace
 
-void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec) { keepRecord(c.records, c.texts, rec); }
-
-void keepRecord(std::vector<KeptRecord>& records, std::string& texts, const std::uint8_t* rec) {
-    KeptRecord& k = records.emplace_back();
+void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec) {
+    KeptRecord& k = c.records.emplace_back();
     k.firstTime = rec[0];
     k.chainLink = get16(rec + 115);
     k.baseLength = rec[119];
     k.dbfNumber = get16(rec + 120);
-    k.text = std::uint32_t(texts.size());
+    k.text = std::uint32_t(c.texts.size());
     k.typeLength = std::min<std::uint8_t>(rec[1], 15);
     k.nameLength = std::min<std::uint8_t>(rec[17], 16);
     k.initialLength = std::min<std::uint8_t>(rec[34], 80);
@@ -123,7 +121,7 @@ void keepRecord(std::vector<KeptRecord>& records, std::string& texts, const std:
     std::memcpy(joined, rec + 2, 15);
     std::memcpy(joined + k.typeLength, rec + 18, 16);
     std::memcpy(joined + k.typeLength + k.nameLength, rec + 35, 80);
-    texts.append(joined, std::size_t(k.typeLength) + k.nameLength + k.initialLength);
+    c.texts.append(joined, std::size_t(k.typeLength) + k.nameLength + k.initialLength);
 }
 
 namespace {
@@ -561,7 +559,7 @@ void markFirstOccurrences(Preparation& p, const std::vector<std::uint32_t>& sort
 
 // The whole file, record by record straight into a buffer, written over the file in place and
 // cut to length (as rewriteWholeFile does). 0 or the DOS error of the first step that failed.
-int writeCompiledFile(const Preparation& p, const std::string& path, const CompiledHeader& h, WrittenCompiledFile* written) {
+int writeCompiledFile(const Preparation& p, const std::string& path, const CompiledHeader& h) {
     DosHandle fh = kNoHandle;
     if (dosOpenReadWrite(path, fh) != 0)
         if (int err = dosCreate(path, fh)) return err;
@@ -571,16 +569,6 @@ int writeCompiledFile(const Preparation& p, const std::string& path, const Compi
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
     std::size_t used = 0;
     int err = 0;
-    if (written) {
-        written->held = false;
-        written->records.clear();
-        written->texts.clear();
-        written->records.reserve(1 + std::size_t(p.n) + p.fields.size());
-    }
-    // Each record as it is finished: the reader will keep the same.
-    auto keep = [&](const std::uint8_t* rec) {
-        if (written) keepRecord(written->records, written->texts, rec);
-    };
     auto next = [&]() {
         if (used == size) {
             if (err == 0) err = dosWrite(fh, buffer.get(), used);
@@ -590,23 +578,14 @@ int writeCompiledFile(const Preparation& p, const std::string& path, const Compi
         used += kRecordSize;
         return rec;
     };
-    std::uint8_t* first = next();
-    encodeHeader(h, first);
-    keep(first);
-    for (int s = 1; s <= p.n && err == 0; ++s) {
-        std::uint8_t* rec = next();
-        encodeScreenRecord(p.screens[s], rec);
-        keep(rec);
-    }
+    encodeHeader(h, next());
+    for (int s = 1; s <= p.n && err == 0; ++s) encodeScreenRecord(p.screens[s], next());
     const char* const texts = p.texts.data();
     for (std::size_t i = 0; i < p.fields.size() && err == 0; ++i) {
         const FieldEntry& e = p.fields[i];
         std::uint8_t* rec = next();
         std::memset(rec, 0, kRecordSize);
-        if (!e.chained) {
-            keep(rec);
-            continue;
-        }
+        if (!e.chained) continue;
         rec[0] = e.firstTime;
         rec[1] = 1;
         rec[2] = std::uint8_t(e.type);
@@ -617,29 +596,18 @@ int writeCompiledFile(const Preparation& p, const std::string& path, const Compi
         put16(rec + 115, e.chainLink);
         rec[119] = e.baseLength;
         put16(rec + 120, e.dbfNumber);
-        keep(rec);
     }
     if (err == 0 && used > 0) err = dosWrite(fh, buffer.get(), used);
     // The file ends where the writing stopped.
     const off_t end = ::lseek(fh, 0, SEEK_CUR);
     int cutErr = end < 0 || ::ftruncate(fh, end) != 0 ? dosErrorFromErrno(errno) : 0;
-    DosFileStat st;
-    if (written && err == 0 && cutErr == 0 && dosHandleStat(fh, st) == 0 && st.regular) {
-        written->device = st.device;
-        written->inode = st.inode;
-        written->size = st.size;
-        written->modified = st.modified;
-        written->changed = st.changed;
-        written->held = true;
-    }
     int closeErr = dosClose(fh);
-    if (written && closeErr != 0) written->held = false;
     return err ? err : cutErr ? cutErr : closeErr;
 }
 
 }  // namespace
 
-int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache, WrittenCompiledFile* written) {
+int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
     Preparation p;
     p.workDir = std::string(workDir);
     p.echo = echo;
@@ -679,9 +647,7 @@ int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache, W
     if (p.status < 2) markFirstOccurrences(p, sortedGroups);
 
     // A compiled file that could not be written whole is no success.
-    if (written) written->held = false;
-    if (writeCompiledFile(p, compiledPath, h, written) != 0) {
-        if (written) written->held = false;
+    if (writeCompiledFile(p, compiledPath, h) != 0) {
         p.writeLines({"< Fatal error >", std::string("  Disk full or disk write error on ") + kCompiledFileName});
         p.status = 2;
         h.status = 2;

@@ -73,12 +73,9 @@ void decodeFieldRecord(const std::uint8_t* rec, FieldRecord& f);
 // when a fatal record was written. On 2 BEGIN stops the run at once: the compiled file may be
 // missing (it could not be created or written). With echo, every record also goes to stderr
 // (batch runs).
-// The attribute files read go into cache (when given), for the loader to take again; the records
-// written go into written (when given), for openCompiledScreens to take instead of reading them back.
+// The attribute files read go into cache (when given), for the loader to take again.
 struct AttributeCache;
-struct WrittenCompiledFile;
-int prepareScreens(std::string_view workDir, bool echo = false, AttributeCache* cache = nullptr,
-                   WrittenCompiledFile* written = nullptr);
+int prepareScreens(std::string_view workDir, bool echo = false, AttributeCache* cache = nullptr);
 
 // The chain key of a field: its database-file number right-aligned in 5 characters, then the
 // first baseLength characters of its name.
@@ -109,17 +106,6 @@ struct CompiledScreenFile {
 };
 // Appends record bytes to the kept records.
 void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec);
-void keepRecord(std::vector<KeptRecord>& records, std::string& texts, const std::uint8_t* rec);
-// The records of a compiled screen file the preparation has just written, kept as keepRecord keeps
-// them, with the identity the file had when the writing was done (device, inode, size, times): the
-// file opened afterwards is that file, unless one of them differs.
-struct WrittenCompiledFile {
-    bool held = false;
-    std::uint64_t device = 0, inode = 0;
-    std::int64_t size = 0, modified = 0, changed = 0;
-    std::vector<KeptRecord> records;
-    std::string texts;
-};
 // Kept record p into f, as decodeFieldRecord gives it from the record's bytes.
 void takeKeptRecord(const CompiledScreenFile& c, std::size_t p, FieldRecord& f);
 

@@ -273,18 +273,10 @@ std::size_t readFromStart(DosHandle h, void* buf, std::size_t want) {
 CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir) {
     closeCompiledScreens(sd);
     CompiledScreenFile& c = sd.compiled;
-    // The records the preparation has just written are those of the file opened when it is the
-    // same file, unchanged since: they need not be read back. They serve this opening only.
-    WrittenCompiledFile written = std::move(sd.written);
-    sd.written = WrittenCompiledFile{};
-    DosFileStat st;
-    if (dosOpenReadStat(std::string(workDir) + kCompiledFileName, c.handle, st) != 0) {
+    if (dosOpenRead(std::string(workDir) + kCompiledFileName, c.handle) != 0) {
         c.handle = kNoHandle;
         return CompiledOpen::Missing;
     }
-    const bool sameAsWritten = written.held && st.regular && st.device == written.device &&
-                               st.inode == written.inode && st.size == written.size &&
-                               st.modified == written.modified && st.changed == written.changed;
     // The header and the screen records in one read.
     const int screens = std::min(sd.table.count, kScreenSlots);
     const std::size_t want = std::size_t(screens + 1) * kRecordSize;
@@ -308,10 +300,7 @@ CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir) {
         std::copy(std::begin(r.flags), std::end(r.flags), std::begin(e.flags));
         e.fieldCount = r.fieldCount;
     }
-    if (sameAsWritten)
-        takeWrittenRecords(sd, written);
-    else
-        reloadCompiledScreens(sd);
+    reloadCompiledScreens(sd);
     ScreenTable& t = sd.table;
     for (int s = 1; s <= kScreenSlots; ++s)
         t.recordsBefore[std::size_t(s)] = std::uint16_t(t.recordsBefore[std::size_t(s - 1)] + t.entry[std::size_t(s)].fieldCount);
@@ -319,35 +308,16 @@ CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir) {
     return CompiledOpen::Ok;
 }
 
-namespace {
-
-// The kept records are dropped for a new reading; the declared counts stay as they were, and so
-// do the sums of them. The number of records a reading keeps at most.
-std::size_t startReading(ScreenData& sd) {
+void reloadCompiledScreens(ScreenData& sd) {
     CompiledScreenFile& c = sd.compiled;
     c.records.clear();
     c.texts.clear();
+    // The declared counts stay as they were: so do the sums of them.
     const bool sumsGood = sd.table.recordsReading == c.reading;
     ++c.reading;
     if (sumsGood) sd.table.recordsReading = c.reading;
-    return std::size_t(fieldRecordNumber(sd, std::min(sd.table.count, kScreenSlots) + 1, 0) + 1);
-}
-
-}  // namespace
-
-void takeWrittenRecords(ScreenData& sd, WrittenCompiledFile& written) {
-    const std::size_t want = startReading(sd);
-    CompiledScreenFile& c = sd.compiled;
-    // What reading the file would keep: its whole records, up to want.
-    if (written.records.size() > want) written.records.resize(want);
-    c.records = std::move(written.records);
-    c.texts = std::move(written.texts);
-}
-
-void reloadCompiledScreens(ScreenData& sd) {
-    CompiledScreenFile& c = sd.compiled;
-    const std::size_t want = startReading(sd);
     if (c.handle == kNoHandle) return;
+    const std::size_t want = std::size_t(fieldRecordNumber(sd, std::min(sd.table.count, kScreenSlots) + 1, 0) + 1);
     c.records.reserve(want);
     // Through a small buffer: only whole records are kept, up to where the file ends.
     const std::size_t kChunk = std::min<std::size_t>(want, 128);

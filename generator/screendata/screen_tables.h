@@ -193,7 +193,6 @@ struct ScreenData {
     FieldTable fields;
     ScreenPicture picture;
     CompiledScreenFile compiled;
-    WrittenCompiledFile written;  // what BEGIN's preparation wrote, until the file is opened
     FieldRecord record;  // the current field record
     std::string fileBuffer;  // reused for the attribute file of each load
     AttributeCache attributeFiles;  // as read at BEGIN and by each load, while unchanged
@@ -231,8 +230,6 @@ CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir);
 void closeCompiledScreens(ScreenData& sd);
 // Reads the records again from the open file: a program started by EXEC may have rewritten it.
 void reloadCompiledScreens(ScreenData& sd);
-// The same with the records the preparation wrote (the open file is known to hold them).
-void takeWrittenRecords(ScreenData& sd, WrittenCompiledFile& written);
 // Record number of field f (from 1) of screen s (from 1): n + declared counts before s + f.
 // Asked for by nearly every macro of a field loop: the sums kept for the compiled file's reading
 // give it at once; countedFieldRecordNumber adds the counts up.

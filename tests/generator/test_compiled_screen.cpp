@@ -8,9 +8,6 @@
 #include <random>
 #include <set>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "generator/screendata/screen_tables.h"
 #include "test_screen_fixture.h"
 
@@ -392,52 +389,6 @@ TEST(CompiledScreenReader, ReadsHeaderScreensAndFieldRecordsByPosition) {
     d.write("qdp$$$$$.tmp", damaged);
     ASSERT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Damaged);
     EXPECT_EQ(fieldRecordNumber(sd, 2, 1), 2 + 9 + 1);
-}
-
-// The records the preparation has just written are taken for the file it wrote without reading
-// them back; they must be what reading the file keeps. A file changed since (here: same size, other
-// bytes, another time) is read.
-TEST(CompiledScreenReader, RecordsJustWrittenAreThoseOfTheFileOpened) {
-    ScratchDir d;
-    d.write("ONE.ATR", atrText({field("A1"), field("A2", "R"), field("A3")}, 5));
-    d.write("TWO.ATR", atrText({field("A1", "N"), field("B2")}));
-    d.write("THREE.ATR", atrText({}, 2));
-    auto kept = [](const ScreenData& sd) {
-        std::vector<std::string> out;
-        for (std::size_t p = 0; p < sd.compiled.records.size(); ++p) {
-            FieldRecord f;
-            takeKeptRecord(sd.compiled, p, f);
-            out.push_back(std::to_string(f.firstTime) + "|" + f.typeText + "|" + f.name + "|" + f.initial + "|" +
-                          std::to_string(f.chainLink) + "|" + std::to_string(f.baseLength) + "|" +
-                          std::to_string(f.dbfNumber));
-        }
-        return out;
-    };
-    for (const bool changed : {false, true}) {
-        SCOPED_TRACE(changed ? "file changed after the writing" : "file as written");
-        d.screenList({"ONE", "TWO", "THREE"});  // (the preparation rewrites the message file)
-        ScreenData sd;
-        sd.table.count = 3;
-        ASSERT_EQ(prepareScreens(d.dir(), false, nullptr, &sd.written), 0);
-        ASSERT_TRUE(sd.written.held);
-        if (changed) {
-            std::string file = d.read("qdp$$$$$.tmp");
-            file.replace(5 * kRecordSize + 17, 3, "\x02Z9");
-            d.write("qdp$$$$$.tmp", file);
-            const struct timespec times[2] = {{1000000, 0}, {1000000, 0}};
-            ASSERT_EQ(utimensat(AT_FDCWD, (d.dir() + "qdp$$$$$.tmp").c_str(), times, 0), 0);
-        }
-        ASSERT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Ok);
-        EXPECT_FALSE(sd.written.held);  // for that opening only
-        const std::vector<std::string> taken = kept(sd);
-        const std::uint32_t reading = sd.compiled.reading;
-        reloadCompiledScreens(sd);
-        EXPECT_EQ(taken, kept(sd));
-        EXPECT_EQ(sd.compiled.reading, reading + 1);
-        EXPECT_EQ(taken.size(), std::size_t(1 + 3 + 5 + 2 + 2));
-        ASSERT_TRUE(readFieldRecord(sd, 5));
-        EXPECT_EQ(sd.record.name, changed ? "Z9" : "A2");
-    }
 }
 
 TEST(CompiledScreenReader, DamagedAndForeignFiles) {
