@@ -14,7 +14,6 @@ void clearUserMacros(UserMacroTables& t) {
     for (StringMacro& m : t.strings) {
         m.name.clear();
         m.value.clear();
-        m.value.reserve(kMacroValueLength);
     }
     for (BooleanMacro& m : t.booleans) {
         m.name.clear();
