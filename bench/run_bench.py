@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The generator side by side with its peers on the four workloads (see gen_workloads.py), each
-expansion checked first against the generator's output, then timed round-robin as whole processes
-(median wall time of RUNS rounds, each engine started straight from here), with the peak memory of each
-from its checking run, which alone goes through /usr/bin/time (a wrapper's own start would be timed
-with the engine, and a child of this Python process would count the pages it was forked with). Also: the 1,000,000-line plain copy against cat, and the
-loop workload on a real terminal (tmux, display on) against the same run headless.
+expansion checked first against the generator's output, then timed round-robin as whole processes:
+the median wall time of RUNS rounds, each engine started straight from here, each round starting one
+engine further on. The peak memory of each comes from its checking run, which alone goes through
+/usr/bin/time (a wrapper's own start would be timed with the engine, and a child of this Python
+process would count the pages it was forked with). Also: the 1,000,000-line plain copy against cat,
+and the loop workload on a real terminal (tmux, display on) against the same run headless.
 
 Usage: bench/run_bench.py [--bin BUILD/bin] [--runs N] [--results FILE] [--no-tmux] [--strict] [workload ...]
 Exit status 1 when a peer's output differs from the generator's, or (--strict) when a goal is missed.
@@ -86,8 +87,12 @@ SLOW_S = 5.0  # an engine whose checking run took longer is timed by that run al
 
 def measure(engines, runs, env, tmp, peak=False):
     memfile = pathlib.Path(tmp) / "peak.txt"
-    for _ in range(runs):
-        for e in engines:
+    for r in range(runs):
+        # Each round starts one engine further on, so that every engine follows every other one as
+        # often: a short run just after a heavy one (a node or Python process of tens of MiB) starts
+        # with cold caches, and a fixed order would always give that place to the same engine.
+        k = r % len(engines) if engines else 0
+        for e in engines[k:] + engines[:k]:
             if not e.walls or e.walls[0] < SLOW_S:
                 e.run(env, memfile, peak)
 
