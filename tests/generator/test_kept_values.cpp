@@ -22,6 +22,7 @@
 #include "test_engine_fixture.h"
 #include "test_screen_fixture.h"
 #include "tests/common/test_support.h"
+#include "tests/generator/headless_run.h"
 
 namespace vantor {
 namespace {
@@ -337,23 +338,18 @@ struct Outcome {
 
 Outcome wholeRun(const fs::path& root, const std::string& main, const std::vector<std::string>& atrs, bool kept) {
     for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
-    std::string gif = "VNTRC.GIF\r\n" + (root / "out").string() + "\r\nOUT.TXT\r\n" + (root / "tpl").string() +
-                      "\r\nMAIN.TPL\r\n" + (root / "scr").string() + "\r\n";
-    for (std::size_t i = 0; i < 36; ++i) gif += (i < atrs.size() ? "SCR" + std::to_string(i + 1) : "") + "\r\n";
-    writeFile(root / "work" / "VNTRC.GIF", gif);
+    std::vector<std::string> screens;
+    for (std::size_t i = 0; i < atrs.size(); ++i) screens.push_back("SCR" + std::to_string(i + 1));
+    writeFile(root / "work" / "VNTRC.GIF",
+              test::interfaceFileText((root / "out").string(), (root / "tpl").string(), (root / "scr").string(), screens));
     writeFile(root / "tpl" / "MAIN.TPL", main);
     for (std::size_t i = 0; i < atrs.size(); ++i) writeFile(root / "scr" / ("SCR" + std::to_string(i + 1) + ".ATR"), atrs[i]);
     fs::create_directories(root / "out");
     const fs::path log = root / "screen.log";
-    std::unique_ptr<Machine> machine = openHeadlessMachine("", false, log.string(), true);
-    const std::vector<std::string> args{"/bin/sh", (root / "work").string()};
     Outcome o;
-    o.code = runProgram(*machine, [&](Machine& m) {
-        auto r = std::make_unique<GenRun>(m);
-        r->builtinValues.on = r->conditionMemo.on = r->directiveMemo.on = kept;
-        return runGenerator(*r, args);
+    o.code = test::runGeneratorHeadless((root / "work").string(), "", false, log.string(), [&](GenRun& r) {
+        r.builtinValues.on = r.conditionMemo.on = r.directiveMemo.on = kept;
     });
-    machine.reset();
     o.output = readFile(root / "out" / "OUT.TXT");
     o.messages = readFile(root / "work" / "qde$$$$$.tmp");
     o.screens = readFile(root / "work" / "qdp$$$$$.tmp");

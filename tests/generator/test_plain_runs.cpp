@@ -15,6 +15,7 @@
 #include "generator/flow/string_primitives.h"
 #include "platform/machine.h"
 #include "tests/common/test_support.h"
+#include "tests/generator/headless_run.h"
 
 namespace vantor {
 namespace {
@@ -215,28 +216,21 @@ struct Tree {
 Outcome run(const Tree& tree, const Shape& s, bool lineByLine, bool prepared = true) {
     const fs::path& root = tree.root;
     for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
-    std::string gif = "VNTRC.GIF\r\n" + (root / "out").string() + "\r\nOUT.TXT\r\n" + (root / "tpl").string() +
-                      "\r\nMAIN.TPL\r\n" + (root / "scr").string() + "\r\n";
-    for (int i = 0; i < 36; ++i) gif += "\r\n";
-    writeFile(root / "work" / "VNTRC.GIF", gif);
+    writeFile(root / "work" / "VNTRC.GIF",
+              test::interfaceFileText((root / "out").string(), (root / "tpl").string(), (root / "scr").string(), {}));
     writeFile(root / "tpl" / "MAIN.TPL", s.main);
     writeFile(root / "tpl" / "PART.TPL", s.part);
     fs::create_directories(root / "out");
     fs::create_directories(root / "scr");
     const fs::path log = root / "screen.log";
-    std::unique_ptr<Machine> machine = openHeadlessMachine(s.keys, !s.batch, log.string(), true);
-    const std::vector<std::string> args{"/bin/sh", (root / "work").string()};
     Outcome o;
-    o.code = runProgram(*machine, [&](Machine& m) {
-        auto r = std::make_unique<GenRun>(m);
-        r->reader.lookAhead = !lineByLine;
-        r->reader.prepareLines = prepared;
-        r->reader.quickSeeks = prepared;
-        if (s.window) r->reader.windowBytes = s.window;
-        r->lineBudget = s.budget;
-        return runGenerator(*r, args);
+    o.code = test::runGeneratorHeadless((root / "work").string(), s.keys, !s.batch, log.string(), [&](GenRun& r) {
+        r.reader.lookAhead = !lineByLine;
+        r.reader.prepareLines = prepared;
+        r.reader.quickSeeks = prepared;
+        if (s.window) r.reader.windowBytes = s.window;
+        r.lineBudget = s.budget;
     });
-    machine.reset();
     o.output = readFile(root / "out" / "OUT.TXT");
     o.messages = readFile(root / "work" / "qde$$$$$.tmp");
     o.screens = readFile(root / "work" / "qdp$$$$$.tmp");

@@ -19,6 +19,7 @@
 #include "test_engine_fixture.h"
 #include "test_screen_fixture.h"
 #include "tests/common/test_support.h"
+#include "tests/generator/headless_run.h"
 
 namespace vantor {
 namespace {
@@ -393,27 +394,15 @@ struct Outcome {
 Outcome generate(const testing::ScratchDir& dir, const std::string& main, const std::string& part, bool memo,
                  std::uint64_t& replays) {
     namespace fs = std::filesystem;
-    std::string gif = "VNTRC.GIF\r\n" + dir.dir() + "\r\nOUT.TXT\r\n" + dir.dir() + "\r\nMAIN.TPL\r\n" + dir.dir() + "\r\n";
-    for (int i = 0; i < 36; ++i) gif += i < 3 ? "SCR" + std::to_string(i) + "\r\n" : "\r\n";
-    dir.write("VNTRC.GIF", gif);
+    dir.write("VNTRC.GIF", vantor::test::interfaceFileText(dir.dir(), dir.dir(), dir.dir(), {"SCR0", "SCR1", "SCR2"}));
     dir.write("MAIN.TPL", main);
     dir.write("PART.TPL", part);
     fs::remove(dir.path / "OUT.TXT");
     const std::string log = (dir.path / "screen.log").string();
-    std::unique_ptr<Machine> machine = openHeadlessMachine("", true, log, true);
     Outcome o;
-    o.code = runProgram(*machine, [&](Machine& m) {
-        auto r = std::make_unique<GenRun>(m);
-        r->skipMemo.enabled = memo;
-        // (Counted however the run ends, before the run state goes.)
-        struct Count {
-            const GenRun& run;
-            std::uint64_t& n;
-            ~Count() { n += run.skipMemo.replays; }
-        } count{*r, replays};
-        return runGenerator(*r, {"/bin/sh", dir.dir()});
-    });
-    machine.reset();
+    o.code = vantor::test::runGeneratorHeadless(
+        dir.dir(), "", true, log, [&](GenRun& r) { r.skipMemo.enabled = memo; },
+        [&](const GenRun& r) { replays += r.skipMemo.replays; });
     o.output = dir.read("OUT.TXT");
     o.messages = dir.read("qde$$$$$.tmp");
     o.log = dir.read("screen.log");
