@@ -270,6 +270,17 @@ std::string formatWhole(double v) {
     return formatFixed(v, 0);
 }
 
+namespace {
+
+// COUNT's pass: the innermost loop's that is no placeholder.
+long long innermostPass(const GenRun& run) {
+    for (int i = run.loops.depth - 1; i >= 0; --i)
+        if (run.loops.records[i].kind != ' ') return run.loops.records[i].pass;
+    return 0;
+}
+
+}  // namespace
+
 void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& value) {
     const FieldNode* node = currentFieldNode(run);
     const FieldNode& f = node ? *node : kBlankField;
@@ -298,16 +309,7 @@ void expandBuiltin(GenRun& run, int code, std::string_view token, std::string& v
         case ListName:
             if (f.validation == kListValidation) value = f.listOrFile;
             break;
-        case Count: {
-            long long pass = 0;
-            for (int i = run.loops.depth - 1; i >= 0; --i)
-                if (run.loops.records[i].kind != ' ') {
-                    pass = run.loops.records[i].pass;
-                    break;
-                }
-            setNumber(value, pass);
-            break;
-        }
+        case Count: setNumber(value, innermostPass(run)); break;
         case File:
             if (f.validation == kFileValidation) value = f.listOrFile;
             break;
@@ -402,14 +404,6 @@ std::string expandBuiltin(GenRun& run, int code, std::string_view token) {
 namespace {
 
 constexpr std::size_t kLongestValue = 255;
-
-// The pass expandBuiltin gives COUNT: the innermost loop's that is no placeholder.
-long long innermostPass(const GenRun& run) {
-    for (int i = run.loops.depth - 1; i >= 0; --i)
-        if (run.loops.records[i].kind != ' ') return run.loops.records[i].pass;
-    return 0;
-}
-
 
 }  // namespace
 

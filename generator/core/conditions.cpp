@@ -187,21 +187,26 @@ bool testFlagName(GenRun& run, std::string& name) {
 
 namespace {
 
+// The built-in an operand names, as "{{operand}}" (built in buffer, given in braced): its code, 0
+// for none. The braced name is built on the stack (conditions are asked for every pass of a loop),
+// and only when its length is one a built-in name has at all (most operands are short values).
+int operandBuiltin(std::string_view operand, char (&buffer)[kLongestBuiltinName], std::string_view& braced) {
+    if (operand.size() + 4 < kShortestBracedBuiltinName || operand.size() + 4 > kLongestBuiltinName) return 0;
+    buffer[0] = buffer[1] = '{';
+    for (std::size_t i = 0; i < operand.size(); ++i) buffer[i + 2] = operand[i];
+    buffer[operand.size() + 2] = buffer[operand.size() + 3] = '}';
+    braced = std::string_view(buffer, operand.size() + 4);
+    return findBuiltin(braced);
+}
+
 // operandValue without a copy where it can: a user macro's value is looked at in its table (nothing
 // changes the tables while two operands are compared); other values are made in held.
 std::string_view operandView(GenRun& run, std::string_view operand, std::string& held) {
-    // The braced name is built on the stack (conditions are asked for every pass of a loop), and
-    // only when its length is one a built-in name has at all (most operands are short values).
-    if (operand.size() + 4 >= kShortestBracedBuiltinName && operand.size() + 4 <= kLongestBuiltinName) {
-        char buffer[kLongestBuiltinName];
-        buffer[0] = buffer[1] = '{';
-        for (std::size_t i = 0; i < operand.size(); ++i) buffer[i + 2] = operand[i];
-        buffer[operand.size() + 2] = buffer[operand.size() + 3] = '}';
-        const std::string_view braced(buffer, operand.size() + 4);
-        if (const int code = findBuiltin(braced)) {
-            expandBuiltin(run, code, braced, held);
-            return held;
-        }
+    char buffer[kLongestBuiltinName];
+    std::string_view braced;
+    if (const int code = operandBuiltin(operand, buffer, braced)) {
+        expandBuiltin(run, code, braced, held);
+        return held;
     }
     if (const std::string* v = stringMacroValue(run.userMacros, operand)) return *v;
     // Without a '?' and a scope the name is no flag: only a user boolean turns it into TRUE or FALSE
@@ -291,17 +296,13 @@ inline std::size_t secondPlace(std::uint32_t h) { return (h >> 16) % Memo::kSize
 // What operandView would take the operand for, at place `at` of the kept text; false for what the
 // memo leaves to it (a flag or a scope, a built-in that keptBuiltinValue does not give).
 bool planOperand(GenRun& run, std::string_view operand, std::size_t at, Memo::Operand& op) {
-    if (operand.size() + 4 >= kShortestBracedBuiltinName && operand.size() + 4 <= kLongestBuiltinName) {
-        char buffer[kLongestBuiltinName];
-        buffer[0] = buffer[1] = '{';
-        for (std::size_t i = 0; i < operand.size(); ++i) buffer[i + 2] = operand[i];
-        buffer[operand.size() + 2] = buffer[operand.size() + 3] = '}';
-        if (const int code = findBuiltin(std::string_view(buffer, operand.size() + 4))) {
-            if (!isKeptBuiltin(code)) return false;
-            op.kind = Memo::Builtin;
-            op.index = static_cast<std::int16_t>(code);
-            return true;
-        }
+    char buffer[kLongestBuiltinName];
+    std::string_view braced;
+    if (const int code = operandBuiltin(operand, buffer, braced)) {
+        if (!isKeptBuiltin(code)) return false;
+        op.kind = Memo::Builtin;
+        op.index = static_cast<std::int16_t>(code);
+        return true;
     }
     if (const int entry = stringMacroEntry(run.userMacros, operand)) {
         op.kind = Memo::StringMacro;

@@ -140,12 +140,15 @@ struct SectionTexts {
     std::string_view text[kAtrTexts];
     std::string_view operator[](AtrText which) const { return text[std::size_t(which)]; }
 };
-inline SectionTexts sectionTexts(const ParsedAttributeFile& file, const AttributeSection& s) {
+// The texts of section s that stand one after another from at (in the reading's pool, or a copy).
+inline SectionTexts sectionTextsAt(const AttributeSection& s, const char* at) {
     SectionTexts r;
-    const char* at = file.texts.data() + s.textStart;
 #pragma GCC unroll 13
     for (std::size_t k = 0; k < kAtrTexts; at += s.textLength[k], ++k) r.text[k] = std::string_view(at, s.textLength[k]);
     return r;
+}
+inline SectionTexts sectionTexts(const ParsedAttributeFile& file, const AttributeSection& s) {
+    return sectionTextsAt(s, file.texts.data() + s.textStart);
 }
 void parseAttributeFile(TextLines& t, ParsedAttributeFile& out);
 // The same reading with every section taken line by line, as parseAttributeFile takes the

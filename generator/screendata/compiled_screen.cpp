@@ -436,16 +436,9 @@ int compileScreen(Preparation& p, const ParsedAttributeFile& a, int j, ScreenRec
         if (f.status != AtrReadStatus::Ok) return fatal(fileError);
         ++read;
         flags |= fieldFlags(f);
-        const char* const at = a.texts.data() + f.textStart;
-        const std::uint8_t* len = f.textLength;
-        auto offset = [&](AtrText which) {
-            std::size_t o = 0;
-            for (std::size_t k = 0; k < std::size_t(which); ++k) o += len[k];
-            return o;
-        };
-        std::string_view fieldName(at, len[std::size_t(AtrText::Name)]);
-        const std::string_view initial(at + offset(AtrText::Initial), len[std::size_t(AtrText::Initial)]);
-        const std::string_view dbf(at + offset(AtrText::DbfName), len[std::size_t(AtrText::DbfName)]);
+        const SectionTexts texts = sectionTexts(a, f);
+        std::string_view fieldName = texts[AtrText::Name];
+        const std::string_view initial = texts[AtrText::Initial], dbf = texts[AtrText::DbfName];
         char made[kFieldNameMax + 16];  // a made name, with room for the block copy
         const char* nameEnd = keptEnd;
         std::size_t baseLength = fieldName.size();

@@ -26,14 +26,6 @@ void loadFromScreenFile(ScreenData& sd, const std::string& path) {
     sd.current.fieldTotal = 0;
 }
 
-// The texts of a section from where they stand in the pool, in AtrText order.
-SectionTexts textsAt(const AttributeSection& f, const char* at) {
-    SectionTexts r;
-#pragma GCC unroll 13
-    for (std::size_t k = 0; k < kAtrTexts; at += f.textLength[k], ++k) r.text[k] = std::string_view(at, f.textLength[k]);
-    return r;
-}
-
 // A section read whole sets every value of its node (on a node taken without the new-node values).
 void fillWholeNode(FieldNode& n, const AttributeSection& f, const char* at) {
     using enum AtrText;
@@ -207,7 +199,7 @@ bool fillFieldTable(ScreenData& sd, const ParsedAttributeFile& a, const char* po
         const char* texts = pool + section.textStart;
         if (section.status != AtrReadStatus::Ok || !whole) {
             resetFieldNode(n);
-            fillNode(n, section, textsAt(section, texts));
+            fillNode(n, section, sectionTextsAt(section, texts));
             if (section.status != AtrReadStatus::Ok) {
                 fill.broken = i;
                 return false;
