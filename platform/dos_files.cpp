@@ -56,19 +56,31 @@ int readFully(DosHandle h, void* buf, std::size_t n, std::size_t& got, std::int6
 }
 
 // st: the open file's fstat (zeroed when that failed).
-int openHost(std::string_view path, int flags, DosHandle& h, struct stat& st) {
-    h = kNoHandle;
-    st = {};
-    std::string host;
-    HostFacts facts;
-    if (int err = lookUpHostPath(path, host, facts)) return err;
-    // Known not to be there: the open would fail and the error be looked up.
-    if (facts.entry == HostEntry::Missing && !(flags & O_CREAT)) return doserr::FileNotFound;
+int openAs(const std::string& host, int flags) {
     int fd;
     do {
         // Not blocking: a FIFO named as a template or screen file would wait for a writer for ever.
         fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int openHost(std::string_view path, int flags, DosHandle& h, struct stat& st) {
+    h = kNoHandle;
+    st = {};
+    std::string host;
+    // A file that opens as spelled is the one the look-up would find (it keeps every component
+    // that exists as spelled), so the look-up is only needed when that open fails. Not so for a
+    // file to be made: an existing case variant of its name is the one to open.
+    int fd = -1;
+    if (!(flags & O_CREAT) && spelledHostPath(path, host)) fd = openAs(host, flags);
+    if (fd < 0) {
+        HostFacts facts;
+        if (int err = lookUpHostPath(path, host, facts)) return err;
+        // Known not to be there: the open would fail and the error be looked up.
+        if (facts.entry == HostEntry::Missing && !(flags & O_CREAT)) return doserr::FileNotFound;
+        fd = openAs(host, flags);
+    }
     if (fd < 0) return openError(host, errno);
     // POSIX opens directories, FIFOs and sockets too; DOS files are none of these.
     if (fstat(fd, &st) != 0) st = {};

@@ -22,4 +22,11 @@ struct HostFacts {
 // The same result as hostPath, plus the facts.
 int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts);
 
+// The host path with every component as spelled: what lookUpHostPath gives for a path that exists
+// as spelled, so that a file can be opened first and looked up only when that fails. False when
+// there is no such form, when paths are confined (the look-up must come first), and when the
+// name is not in a listing of its directory read before (it is most likely missing, and the
+// look-up tells that with fewer questions).
+bool spelledHostPath(std::string_view path, std::string& host);
+
 }  // namespace vantor

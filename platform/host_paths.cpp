@@ -88,6 +88,11 @@ struct DirListing {
     std::int64_t modified = 0, changed = 0;
     std::vector<std::string> names;  // without "." and "..", which no looked-up name can equal
     std::uint64_t lastUse = 0;
+    // The path the directory was last looked up by, and whether an entry of it was looked at then
+    // (the directory can be searched, not only read): a name that is not among the names of a
+    // current listing is then known missing without asking for it.
+    std::string path;
+    bool searchable = false;
 };
 
 struct ListingCache {
@@ -190,18 +195,40 @@ bool lowerCaseExists(const std::string& dirPath, const std::string& lower) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+DirListing* listingOf(const struct stat& st) {
+    for (DirListing& l : listingCache().dirs)
+        if (l.device == std::uint64_t(st.st_dev) && l.inode == std::uint64_t(st.st_ino)) return &l;
+    return nullptr;
+}
+
+bool isCurrent(const DirListing& l, const struct stat& st) {
+    return l.device == std::uint64_t(st.st_dev) && l.inode == std::uint64_t(st.st_ino) &&
+           l.modified == nanoseconds(st.st_mtim) && l.changed == nanoseconds(st.st_ctim);
+}
+
+// A searchable listing kept for the directory looked up by this path, which does not hold the
+// name as spelled: the name is most likely missing (the stat of the directory tells for sure).
+const DirListing* listingWithout(const std::string& dirPath, std::string_view name) {
+    for (const DirListing& l : listingCache().dirs) {
+        if (l.device == 0 || !l.searchable || l.path != dirPath) continue;
+        for (const std::string& n : l.names)
+            if (n == name) return nullptr;
+        return &l;
+    }
+    return nullptr;
+}
+
 // As scanIgnoringCase, for a directory whose stat is st, with the lower-case spelling first: a
 // settled directory is listed once and looked up in memory until it changes.
-Search findIgnoringCase(const std::string& dirPath, const struct stat& st, std::string_view name, std::string& found) {
+Search findIgnoringCase(const std::string& dirPath, const struct stat& st, std::string_view name, std::string& found,
+                        bool lowerAsked = false) {
     const char* dir = dirPath.empty() ? "." : dirPath.c_str();
     ListingCache& cache = listingCache();
-    DirListing* entry = nullptr;
-    for (DirListing& l : cache.dirs)
-        if (l.device == std::uint64_t(st.st_dev) && l.inode == std::uint64_t(st.st_ino)) entry = &l;
-    const bool current = entry && entry->modified == nanoseconds(st.st_mtim) && entry->changed == nanoseconds(st.st_ctim);
+    DirListing* entry = listingOf(st);
+    const bool current = entry && isCurrent(*entry, st);
     const std::string lower = lowerCaseSpelling(name);
     if (!current) {
-        if (lowerCaseExists(dirPath.empty() ? std::string(".") : dirPath, lower)) {
+        if (!lowerAsked && lowerCaseExists(dirPath.empty() ? std::string(".") : dirPath, lower)) {
             found = lower;
             return Search::Found;
         }
@@ -224,6 +251,11 @@ Search findIgnoringCase(const std::string& dirPath, const struct stat& st, std::
         entry->inode = std::uint64_t(st.st_ino);
         entry->modified = nanoseconds(st.st_mtim);
         entry->changed = nanoseconds(st.st_ctim);
+        entry->searchable = false;
+    }
+    if (entry->path != dirPath) {
+        entry->path = dirPath;
+        entry->searchable = false;
     }
     entry->lastUse = ++cache.uses;
     if (!lower.empty())
@@ -243,10 +275,17 @@ Search findIgnoringCase(const std::string& dirPath, const struct stat& st, std::
 
 // The same search for a directory not yet looked at. A directory that cannot be stat()ed cannot
 // be opened either.
+// The lower-case spelling, which wins whenever it exists, is asked for first: the directory is
+// then not needed at all.
 Search findIgnoringCase(const std::string& dirPath, std::string_view name, std::string& found) {
+    const std::string lower = lowerCaseSpelling(name);
+    if (lowerCaseExists(dirPath.empty() ? std::string(".") : dirPath, lower)) {
+        found = lower;
+        return Search::Found;
+    }
     struct stat st;
     if (::stat(dirPath.empty() ? "." : dirPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Search::Unreadable;
-    return findIgnoringCase(dirPath, st, name, found);
+    return findIgnoringCase(dirPath, st, name, found, true);
 }
 
 bool isDotName(std::string_view comp) { return comp == "." || comp == ".."; }
@@ -331,56 +370,107 @@ void confineHostPaths(const std::string& root) {
 
 bool hostPathsConfined() { return !jailRoot().empty(); }
 
-int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
-    host.clear();
-    facts = HostFacts{};
+namespace {
+
+// A path with every component as spelled, on the host's terms (a drive's directory in front, one
+// separator between names).
+struct SpelledPath {
+    std::string out;
+    std::string_view rest;  // the path without its drive
+    std::size_t rootLen = 0, components = 0, lastBase = 0;
+    std::string_view lastComp;
+};
+
+int spellOut(std::string_view path, SpelledPath& p) {
     // The host cannot name a file with a NUL in it; cutting there would name another file.
     if (path.find('\0') != std::string_view::npos) return doserr::FileNotFound;
-    std::string out;
-    std::string_view rest = path;
-    if (hasDrive(rest)) {
+    p.rest = path;
+    if (hasDrive(p.rest)) {
         std::string var = "VANTOR_DRIVE_";
-        var += upperChar(rest[0]);
+        var += upperChar(p.rest[0]);
         const char* dir = std::getenv(var.c_str());
         if (!dir || !*dir) return doserr::PathNotFound;
         // The mapped directory is both the drive's root and its current directory.
-        out = dir;
-        rest.remove_prefix(2);
-    } else if (!rest.empty() && isPathSeparator(rest.front())) {
-        out.assign(1, '/');
+        p.out = dir;
+        p.rest.remove_prefix(2);
+    } else if (!p.rest.empty() && isPathSeparator(p.rest.front())) {
+        p.out.assign(1, '/');
     }
-    const std::size_t rootLen = out.size();
+    p.rootLen = p.out.size();
+    forEachComponent(p.rest, [&](std::string_view comp) {
+        p.lastBase = p.out.size();
+        appendName(p.out, comp);
+        p.lastComp = comp;
+        ++p.components;
+    });
+    return 0;
+}
 
+void keepTrailingSeparator(std::string_view path, std::string& out) {
+    if (!path.empty() && isPathSeparator(path.back()) && !out.empty() && out.back() != '/') out += '/';
+}
+
+}  // namespace
+
+bool spelledHostPath(std::string_view path, std::string& host) {
+    host.clear();
+    SpelledPath p;
+    if (hostPathsConfined() || spellOut(path, p) != 0 || p.components == 0) return false;
+    if (!isDotName(p.lastComp) && listingWithout(p.out.substr(0, p.lastBase), p.lastComp)) return false;
+    host = std::move(p.out);
+    keepTrailingSeparator(path, host);
+    return true;
+}
+
+int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
+    host.clear();
+    facts = HostFacts{};
+    SpelledPath p;
+    if (int err = spellOut(path, p)) return err;
     // Every component spelled as given: when that path exists, each of its prefixes exists too
     // (the host resolves them on the way), so the walk below would keep every component as given.
-    std::size_t components = 0, lastBase = 0;
-    std::string_view lastComp;
-    forEachComponent(rest, [&](std::string_view comp) {
-        lastBase = out.size();
-        appendName(out, comp);
-        lastComp = comp;
-        ++components;
-    });
+    std::string& out = p.out;
+    const std::string_view rest = p.rest, lastComp = p.lastComp;
+    const std::size_t rootLen = p.rootLen, components = p.components, lastBase = p.lastBase;
     bool resolved = components == 0;
     if (!resolved) {
-        if (::lstat(out.c_str(), &facts.st) == 0) {
+        std::string dir;
+        struct stat dst;
+        bool haveDir = false;  // dst holds the directory's stat
+        auto matchLast = [&](bool known) {
+            std::string found;
+            Search r = findIgnoringCase(dir, dst, lastComp, found);
+            if (r == Search::Found) {
+                out.resize(lastBase);
+                appendName(out, found);
+            } else if (r == Search::Absent && known) {
+                facts.entry = HostEntry::Missing;
+            }
+            resolved = true;
+        };
+        if (!isDotName(lastComp)) {
+            // A name its directory's current listing does not hold is not there as spelled: the
+            // directory's stat alone tells (a name looked up again and again, such as a screen's
+            // list file that nobody made, costs one question instead of two).
+            dir = out.substr(0, lastBase);
+            if (listingWithout(dir, lastComp) && ::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode)) {
+                haveDir = true;
+                const DirListing* l = listingOf(dst);
+                if (l && isCurrent(*l, dst) && l->searchable && l->path == dir) matchLast(true);
+            }
+        }
+        if (resolved) {
+        } else if (::lstat(out.c_str(), &facts.st) == 0) {
             facts.entry = HostEntry::Exists;
             resolved = true;
         } else if (!isDotName(lastComp)) {
             // The directory that holds it exists as spelled: only the last name is to be matched.
             const int lstatError = errno;
-            std::string dir = out.substr(0, lastBase);
-            struct stat dst;
-            if (::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode)) {
-                std::string found;
-                Search r = findIgnoringCase(dir, dst, lastComp, found);
-                if (r == Search::Found) {
-                    out.resize(lastBase);
-                    appendName(out, found);
-                } else if (r == Search::Absent && lstatError == ENOENT) {
-                    facts.entry = HostEntry::Missing;
-                }
-                resolved = true;
+            if (haveDir || (::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode))) {
+                matchLast(lstatError == ENOENT);
+                // The name was looked for in the directory: it can be searched.
+                if (lstatError == ENOENT)
+                    if (DirListing* l = listingOf(dst); l && isCurrent(*l, dst) && l->path == dir) l->searchable = true;
             }
         }
     }
@@ -406,7 +496,7 @@ int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
             }
         });
     }
-    if (!path.empty() && isPathSeparator(path.back()) && !out.empty() && out.back() != '/') out += '/';
+    keepTrailingSeparator(path, out);
     if (!insideJail(out.empty() ? std::string(".") : out)) {
         facts = HostFacts{};
         return doserr::PathNotFound;

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
+
+#include <strings.h>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +264,75 @@ TEST(HostPath, ADirectoryChangedBetweenTwoLookupsIsSeen) {
             DosHandle h = kNoHandle;
             EXPECT_EQ(dosOpenRead(drive + s.name, h), s.openRead);
             if (h != kNoHandle) dosClose(h);
+        }
+    }
+}
+
+// What a name comes to by the rule, straight from the directory: as spelled when it exists, else
+// its lower-case spelling, else the first case-insensitive match in directory order, else as given.
+std::string byTheRule(const std::string& dir, const std::string& name) {
+    struct stat st;
+    if (lstat((dir + "/" + name).c_str(), &st) == 0) return name;
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lstat((dir + "/" + lower).c_str(), &st) == 0) return lower;
+    std::string first;
+    DIR* d = opendir(dir.c_str());
+    while (d && first.empty())
+        if (dirent* e = readdir(d)) {
+            if (strcasecmp(e->d_name, name.c_str()) == 0) first = e->d_name;
+        } else {
+            break;
+        }
+    if (d) closedir(d);
+    return first.empty() ? name : first;
+}
+
+// Names looked up again and again in a directory whose listing is kept (missing names, case
+// variants, names as spelled, through opens, stats and plain look-ups in any order) come to what
+// the rule gives, and the files open or fail as the host says.
+TEST(HostPath, RepeatedLookUpsInAKeptListingFollowTheRule) {
+    TempDir t;
+    const char* present[] = {"Alpha.txt", "BETA.TXT", "gamma.txt", "Delta.TXT", "delta.txt", "EPS.lst"};
+    for (const char* n : present) t.file(std::string("D/") + n, n);
+    t.dir("D/Sub");
+    ASSERT_EQ(symlink("nowhere", (t / "D/LOOSE.ATR").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // settled: its listing is kept
+    ScopedEnv c("VANTOR_DRIVE_C", t.path());
+    const std::string dir = t / "D";
+    const char* asked[] = {"ALPHA.TXT", "alpha.txt", "Alpha.txt", "BETA.TXT", "beta.txt", "GAMMA.TXT", "DELTA.TXT",
+                           "Delta.TXT", "EPS.LST", "eps.lst", "MISSING.LST", "missing.lst", "SUB", "sub",
+                           "LOOSE.ATR", "loose.atr", "ZETA.ATR", "Zeta.atr"};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = asked[rng() % std::size(asked)];
+        SCOPED_TRACE(name + " at step " + std::to_string(i));
+        const std::string expected = dir + "/" + byTheRule(dir, name);
+        struct stat st;
+        const bool exists = stat(expected.c_str(), &st) == 0;
+        switch (rng() % 3) {
+            case 0: {
+                std::string host;
+                ASSERT_EQ(hostPath("C:\\D\\" + name, host), 0);
+                EXPECT_EQ(host, expected);
+                break;
+            }
+            case 1: {
+                DosHandle h = kNoHandle;
+                const int err = dosOpenRead("C:\\D\\" + name, h);
+                EXPECT_EQ(err, !exists ? doserr::FileNotFound : S_ISDIR(st.st_mode) ? doserr::AccessDenied : 0);
+                if (err == 0) {
+                    char buf[32] = {};
+                    std::size_t got = 0;
+                    EXPECT_EQ(dosRead(h, buf, sizeof buf, got), 0);
+                    EXPECT_EQ(std::string(buf, got), byTheRule(dir, name));
+                    dosClose(h);
+                }
+                break;
+            }
+            default:
+                EXPECT_EQ(dosFileExists("C:\\D\\" + name), exists && !S_ISDIR(st.st_mode));
+                break;
         }
     }
 }
