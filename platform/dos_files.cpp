@@ -133,6 +133,12 @@ std::int64_t fileClockNow() {
     return nanoseconds(now);
 }
 
+std::int64_t monotonicNow() {
+    struct timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return nanoseconds(t);
+}
+
 bool settledAt(std::int64_t changed, std::int64_t readAt) {
     constexpr std::int64_t kTick = 100'000'000;
     return readAt - changed > kTick;

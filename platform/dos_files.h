@@ -84,6 +84,20 @@ std::int64_t fileClockNow();
 // than a tick (100 ms, well above any file-time granularity) before the reading.
 bool settledAt(std::int64_t changed, std::int64_t readAt);
 
+// A file found unchanged is taken again for a moment without asking the disk: another program's
+// change within it is no different from one made a moment later. This program's own changes end
+// the trust at once: the caller counts them, and a trust holds while the count is the one it was
+// given with.
+struct FileTrust {
+    std::int64_t checkedAt = 0;  // monotonicNow() of the check
+    std::uint64_t changes = 0;   // the count of own changes then
+};
+constexpr std::int64_t kFileTrustedFor = 50'000'000;  // 50 ms
+std::int64_t monotonicNow();
+inline bool stillTrusted(const FileTrust& t, std::uint64_t changes, std::int64_t now) {
+    return t.changes == changes && now - t.checkedAt < kFileTrustedFor;
+}
+
 // dosOpenRead that also gives the open file's stat (taken once, on the open handle).
 int dosOpenReadStat(std::string_view path, DosHandle& h, DosFileStat& st);
 // The stat of the normal file at the path without opening it, usually one system call: 0, the

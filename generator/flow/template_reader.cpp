@@ -262,16 +262,9 @@ bool stillValid(const ReaderFile& f, const struct stat& st) {
     return f.size == st.st_size && f.stamp == stampOf(st) && settledAt(f.stamp, f.readAt);
 }
 
-std::int64_t monotonicStamp() {
-    struct timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// How long a file found unchanged is trusted without asking the disk again. Another program's
-// change within this moment is no different from one made a moment later; this program's own
-// changes end the trust at once (noteFilesMayHaveChanged).
-constexpr std::int64_t kTrustedFor = 50'000'000;  // 50 ms
+// How long a file found unchanged is trusted without asking the disk again (see FileTrust); this
+// program's own changes are counted by noteFilesMayHaveChanged.
+constexpr std::int64_t kTrustedFor = kFileTrustedFor;
 
 }  // namespace
 
@@ -284,7 +277,7 @@ int openReader(TemplateReader& r, std::string_view name) {
     ReaderFile* entry = nullptr;
     struct stat st {};
     bool trusted = false;
-    const std::int64_t now = monotonicStamp();
+    const std::int64_t now = monotonicNow();
     // A file opened by this name before and unchanged on disk since is taken as it was read,
     // without resolving the name again (includes come back to the same files many times).
     for (ReaderFile& f : r.cache) {

@@ -542,11 +542,19 @@ const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_
         if (f.path == path) slot = &f;
         else if (f.path.empty() && !unused) unused = &f;
     }
-    // A kept reading is checked against the file's identity without opening it.
+    // A kept reading is checked against the file's identity without opening it, unless it was
+    // found so a moment ago and this program has changed no file since.
+    const std::int64_t now = cache.ownChanges ? monotonicNow() : 0;
+    const FileTrust trust{now, cache.ownChanges ? *cache.ownChanges : 0};
+    if (slot && cache.ownChanges && stillTrusted(slot->trust, trust.changes, now)) {
+        openError = 0;
+        return &slot->parsed;
+    }
     FileIdentity id;
     DosFileStat st;
     if (slot && dosFileStat(path, st) == 0 && identityOf(st, id) && slot->identity == id) {
         openError = 0;
+        slot->trust = trust;
         return &slot->parsed;
     }
     TextLines t;
@@ -572,6 +580,7 @@ const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_
     if (slot) {
         slot->path = std::string(path);
         slot->identity = id;
+        slot->trust = trust;
         into = &slot->parsed;
     }
     ++cache.parses;

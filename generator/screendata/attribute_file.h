@@ -167,12 +167,17 @@ struct FileIdentity {
 struct CachedAttributeFile {
     std::string path;
     FileIdentity identity;
+    FileTrust trust;  // when it was last found unchanged
     ParsedAttributeFile parsed;
 };
 struct AttributeCache {
     std::vector<CachedAttributeFile> files;
     ParsedAttributeFile uncached;  // a reading that is not kept
     int parses = 0;  // files read from disk (the rest were taken again)
+    // The count of this program's own changes to files, where the run keeps one: a reading found
+    // unchanged a moment before, with no such change since, is then taken without asking the disk
+    // (as the template reader takes its files; see FileTrust). Without it every use asks.
+    const std::uint64_t* ownChanges = nullptr;
 };
 // The reading of the attribute file at path: the kept one while the file is the same, else read
 // afresh (and kept). Null when the file does not open (openError then holds the DOS error). The

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <thread>
+#include <chrono>
 
 #include "generator/core/gen_run.h"
 #include "generator/flow/block_stacks.h"
@@ -138,6 +140,41 @@ TEST(AttributeCache, TheLoaderTakesWhatThePreparationRead) {
     EXPECT_EQ(sd->attributeFiles.parses, 2);
     EXPECT_EQ(sd->current.fieldTotal, 3);
     EXPECT_EQ(sd->fields.node[std::size_t(fieldNodeNumbered(sd->fields, 3))].name, "ASH");
+}
+
+// Where the run counts its own changes to files, a reading found unchanged a moment ago is taken
+// again without asking the disk; a change of this program's (the count moves) or the moment
+// passing ends that, and the file is checked again.
+TEST(AttributeCache, AReadingFoundAMomentAgoIsTrustedUntilThisProgramChangesAFile) {
+    struct Case {
+        const char* what;
+        bool countMoves;
+        int waitMs;
+        const char* expected;  // first field name after another program's change
+    };
+    const Case cases[] = {
+        {"within the moment", false, 0, "ONE"},
+        {"after a change of this program's", true, 0, "SIX"},
+        {"after the moment", false, 80, "SIX"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScratchDir d;
+        const std::string path = d.dir() + "A.ATR";
+        d.write("A.ATR", atrText(fieldsNamed({"ONE"})));
+        backdate(path);
+        std::uint64_t changes = 1;
+        AttributeCache c;
+        c.ownChanges = &changes;
+        int err = 0;
+        ASSERT_EQ(firstName(readAttributeFile(c, path, err)), "ONE");
+        d.write("A.ATR", atrText(fieldsNamed({"SIX"})));
+        backdate(path);
+        if (k.countMoves) ++changes;
+        if (k.waitMs) std::this_thread::sleep_for(std::chrono::milliseconds(k.waitMs));
+        EXPECT_EQ(firstName(readAttributeFile(c, path, err)), k.expected);
+        EXPECT_EQ(c.parses, std::string(k.expected) == "ONE" ? 1 : 2);
+    }
 }
 
 // The field cursor lands on the field of the number asked for, also after a removal renumbered
