@@ -74,6 +74,7 @@ int openHost(std::string_view path, int flags, DosHandle& h, struct stat& st) {
     // file to be made: an existing case variant of its name is the one to open.
     int fd = -1;
     if (!(flags & O_CREAT) && spelledHostPath(path, host)) fd = openAs(host, flags);
+    if (flags & O_CREAT) noteHostNamesMayHaveChanged();  // (the file may be new)
     if (fd < 0) {
         HostFacts facts;
         if (int err = lookUpHostPath(path, host, facts)) return err;
@@ -213,6 +214,7 @@ int dosClose(DosHandle h) {
 int dosDelete(std::string_view path) {
     std::string host;
     if (int err = hostPath(path, host)) return err;
+    noteHostNamesMayHaveChanged();
     if (::unlink(host.c_str()) != 0) return openError(host, errno);
     return 0;
 }

@@ -97,6 +97,11 @@ std::int64_t monotonicNow();
 inline bool stillTrusted(const FileTrust& t, std::uint64_t changes, std::int64_t now) {
     return t.changes == changes && now - t.checkedAt < kFileTrustedFor;
 }
+// While a run counts its own changes to files, the directory listings kept for looking up names
+// are trusted as its files are: a listing found current a moment ago, with neither that count nor
+// this program's names made, removed or renamed since, is taken without the directory's stat.
+// Null ends it (the count's owner does so before the count goes).
+void trustHostListings(const std::uint64_t* ownChanges);
 
 // dosOpenRead that also gives the open file's stat (taken once, on the open handle).
 int dosOpenReadStat(std::string_view path, DosHandle& h, DosFileStat& st);

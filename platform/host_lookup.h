@@ -29,4 +29,8 @@ int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts);
 // look-up tells that with fewer questions).
 bool spelledHostPath(std::string_view path, std::string& host);
 
+// This program made, removed or renamed a name through the file services, or started a program: a
+// trusted listing (see trustHostListings) is asked again.
+void noteHostNamesMayHaveChanged();
+
 }  // namespace vantor

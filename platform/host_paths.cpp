@@ -93,6 +93,7 @@ struct DirListing {
     // current listing is then known missing without asking for it.
     std::string path;
     bool searchable = false;
+    FileTrust trust;  // when it was last found current (see trustHostListings)
 };
 
 struct ListingCache {
@@ -195,6 +196,31 @@ bool lowerCaseExists(const std::string& dirPath, const std::string& lower) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The run's count of its own changes to files while listings are trusted, and this program's
+// names made, removed or renamed through the file services (and programs started), which a run's
+// count may not see.
+struct ListingTrust {
+    const std::uint64_t* ownChanges = nullptr;
+    std::uint64_t nameChanges = 0;
+};
+ListingTrust& listingTrust() {
+    static ListingTrust t;
+    return t;
+}
+
+std::uint64_t trustCount() {
+    const ListingTrust& t = listingTrust();
+    return *t.ownChanges + t.nameChanges;
+}
+
+void noteCurrent(DirListing& l) {
+    if (listingTrust().ownChanges) l.trust = FileTrust{monotonicNow(), trustCount()};
+}
+
+bool isTrusted(const DirListing& l) {
+    return listingTrust().ownChanges && l.trust.checkedAt != 0 && stillTrusted(l.trust, trustCount(), monotonicNow());
+}
+
 DirListing* listingOf(const struct stat& st) {
     for (DirListing& l : listingCache().dirs)
         if (l.device == std::uint64_t(st.st_dev) && l.inode == std::uint64_t(st.st_ino)) return &l;
@@ -208,14 +234,32 @@ bool isCurrent(const DirListing& l, const struct stat& st) {
 
 // A searchable listing kept for the directory looked up by this path, which does not hold the
 // name as spelled: the name is most likely missing (the stat of the directory tells for sure).
-const DirListing* listingWithout(const std::string& dirPath, std::string_view name) {
-    for (const DirListing& l : listingCache().dirs) {
+DirListing* listingWithout(const std::string& dirPath, std::string_view name) {
+    for (DirListing& l : listingCache().dirs) {
         if (l.device == 0 || !l.searchable || l.path != dirPath) continue;
         for (const std::string& n : l.names)
             if (n == name) return nullptr;
         return &l;
     }
     return nullptr;
+}
+
+// The lower-case spelling when the listing holds it, else the first name equal ignoring case.
+Search findInListing(DirListing& entry, std::string_view name, const std::string& lower, std::string& found) {
+    entry.lastUse = ++listingCache().uses;
+    if (!lower.empty())
+        for (const std::string& n : entry.names)
+            if (n == lower) {
+                found = n;
+                return Search::Found;
+            }
+    for (const std::string& n : entry.names) {
+        if (sameIgnoringCase(n, name)) {
+            found = n;
+            return Search::Found;
+        }
+    }
+    return Search::Absent;
 }
 
 // As scanIgnoringCase, for a directory whose stat is st, with the lower-case spelling first: a
@@ -257,20 +301,8 @@ Search findIgnoringCase(const std::string& dirPath, const struct stat& st, std::
         entry->path = dirPath;
         entry->searchable = false;
     }
-    entry->lastUse = ++cache.uses;
-    if (!lower.empty())
-        for (const std::string& n : entry->names)
-            if (n == lower) {
-                found = n;
-                return Search::Found;
-            }
-    for (const std::string& n : entry->names) {
-        if (sameIgnoringCase(n, name)) {
-            found = n;
-            return Search::Found;
-        }
-    }
-    return Search::Absent;
+    noteCurrent(*entry);
+    return findInListing(*entry, name, lower, found);
 }
 
 // The same search for a directory not yet looked at. A directory that cannot be stat()ed cannot
@@ -412,6 +444,10 @@ void keepTrailingSeparator(std::string_view path, std::string& out) {
 
 }  // namespace
 
+void trustHostListings(const std::uint64_t* ownChanges) { listingTrust().ownChanges = ownChanges; }
+
+void noteHostNamesMayHaveChanged() { ++listingTrust().nameChanges; }
+
 bool spelledHostPath(std::string_view path, std::string& host) {
     host.clear();
     SpelledPath p;
@@ -437,9 +473,10 @@ int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
         std::string dir;
         struct stat dst;
         bool haveDir = false;  // dst holds the directory's stat
-        auto matchLast = [&](bool known) {
+        auto matchLast = [&](bool known, DirListing* trusted = nullptr) {
             std::string found;
-            Search r = findIgnoringCase(dir, dst, lastComp, found);
+            Search r = trusted ? findInListing(*trusted, lastComp, lowerCaseSpelling(lastComp), found)
+                               : findIgnoringCase(dir, dst, lastComp, found);
             if (r == Search::Found) {
                 out.resize(lastBase);
                 appendName(out, found);
@@ -452,8 +489,11 @@ int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
             // A name its directory's current listing does not hold is not there as spelled: the
             // directory's stat alone tells (a name looked up again and again, such as a screen's
             // list file that nobody made, costs one question instead of two).
+            // A listing found current a moment ago, with no change since, is not even checked.
             dir = out.substr(0, lastBase);
-            if (listingWithout(dir, lastComp) && ::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode)) {
+            if (DirListing* kept = listingWithout(dir, lastComp); kept && isTrusted(*kept)) {
+                matchLast(true, kept);
+            } else if (kept && ::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode)) {
                 haveDir = true;
                 const DirListing* l = listingOf(dst);
                 if (l && isCurrent(*l, dst) && l->searchable && l->path == dir) matchLast(true);

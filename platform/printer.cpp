@@ -11,6 +11,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/host_lookup.h"
+
 namespace vantor {
 
 namespace {
@@ -68,6 +70,7 @@ bool writeAll(int fd, std::string_view bytes) {
 bool printerOpen(Printer& p) {
     printerClose(p);
     if (const char* file = std::getenv("VANTOR_PRINTER"); file && *file) {
+        noteHostNamesMayHaveChanged();  // (the file may be new)
         p.fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         p.ok = p.fd >= 0;
         return p.ok;

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "platform/dos_files.h"
+#include "platform/host_lookup.h"
 
 namespace vantor {
 
@@ -104,6 +105,8 @@ ProgramResult spawnAndWait(const std::string& program, const std::vector<std::st
     sigaction(SIGQUIT, &ignore, &oldQuit);
 
     ProgramResult r;
+    // What the program does to files is not this program's to know: names may change meanwhile.
+    noteHostNamesMayHaveChanged();
     pid_t pid = fork();
     if (pid == 0) execChild(program.c_str(), argv.data(), searchPath, fds[1]);
     if (pid < 0) {
@@ -115,6 +118,7 @@ ProgramResult spawnAndWait(const std::string& program, const std::vector<std::st
     } else {
         close(fds[1]);
         r = waitForChild(pid, fds[0]);
+        noteHostNamesMayHaveChanged();
     }
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);

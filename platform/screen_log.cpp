@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/host_lookup.h"
 
 namespace vantor {
 
@@ -53,6 +54,7 @@ ScreenLog::~ScreenLog() {
 bool openScreenLog(ScreenLog& log, const std::string& path, bool attrs, std::string& error) {
     if (log.file) std::fclose(log.file);
     log.attrs = attrs;
+    noteHostNamesMayHaveChanged();  // (the file may be new)
     log.file = std::fopen(path.c_str(), "wb");
     if (!log.file) {
         error = "cannot create screen log " + path + ": " + std::strerror(errno);

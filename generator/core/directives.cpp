@@ -175,6 +175,7 @@ void beginDirective(GenRun& run, std::string_view text) {
     ScreenData& sd = run.screens;
     // The screens' files are trusted for a moment as the templates are, on the same count.
     sd.attributeFiles.ownChanges = &run.reader.fileChanges;
+    trustHostListings(&run.reader.fileChanges);
     if (!text.empty()) {
         runLanguageModule(run, std::string(text));
     } else if (prepareScreens(run.workDir, run.m.batch, &run.screens.attributeFiles) == 2) {

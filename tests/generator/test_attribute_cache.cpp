@@ -167,12 +167,16 @@ TEST(AttributeCache, AReadingFoundAMomentAgoIsTrustedUntilThisProgramChangesAFil
         AttributeCache c;
         c.ownChanges = &changes;
         int err = 0;
+        const std::int64_t start = monotonicNow();
         ASSERT_EQ(firstName(readAttributeFile(c, path, err)), "ONE");
         d.write("A.ATR", atrText(fieldsNamed({"SIX"})));
         backdate(path);
         if (k.countMoves) ++changes;
         if (k.waitMs) std::this_thread::sleep_for(std::chrono::milliseconds(k.waitMs));
-        EXPECT_EQ(firstName(readAttributeFile(c, path, err)), k.expected);
+        const std::string got = firstName(readAttributeFile(c, path, err));
+        // A machine so busy that the moment passed on the way proves nothing either way.
+        if (std::string(k.expected) == "ONE" && monotonicNow() - start >= kFileTrustedFor * 3 / 4) continue;
+        EXPECT_EQ(got, k.expected);
         EXPECT_EQ(c.parses, std::string(k.expected) == "ONE" ? 1 : 2);
     }
 }

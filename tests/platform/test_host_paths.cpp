@@ -337,6 +337,57 @@ TEST(HostPath, RepeatedLookUpsInAKeptListingFollowTheRule) {
     }
 }
 
+// While a run counts its own changes, a listing found current a moment ago is taken without
+// asking: another program's new file is not seen within the moment, and is seen once the run's
+// count moves, this program makes a file through the file services, or the moment passes.
+TEST(HostPath, TrustedListingsHoldForAMomentUnlessThisProgramChangesSomething) {
+    struct Case {
+        const char* what;
+        void (*own)(std::uint64_t& count, const std::string& dir);
+        int waitMs;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"within the moment", [](std::uint64_t&, const std::string&) {}, 0, false},
+        {"the run's count moved", [](std::uint64_t& n, const std::string&) { ++n; }, 0, true},
+        {"a file made here",
+         [](std::uint64_t&, const std::string&) {
+             DosHandle h = kNoHandle;
+             ASSERT_EQ(dosCreate("C:\\ELSE\\NEW.TXT", h), 0);
+             dosClose(h);
+         },
+         0, true},
+        {"the moment passed", [](std::uint64_t&, const std::string&) {}, 80, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir t;
+        t.file("D/Alpha.txt", "a");
+        t.file("ELSE/x", "x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // settled: listings are kept
+        ScopedEnv c("VANTOR_DRIVE_C", t.path());
+        std::uint64_t count = 1;
+        trustHostListings(&count);
+        const std::int64_t start = monotonicNow();
+        EXPECT_FALSE(dosFileExists("C:\\D\\BETA.TXT"));  // looked for: the listing is kept
+        EXPECT_FALSE(dosFileExists("C:\\D\\BETA.TXT"));
+        t.file("D/beta.txt", "b");  // another program's
+        k.own(count, t.path());
+        if (k.waitMs) std::this_thread::sleep_for(std::chrono::milliseconds(k.waitMs));
+        const bool exists = dosFileExists("C:\\D\\BETA.TXT");
+        DosHandle h = kNoHandle;
+        const int err = dosOpenRead("C:\\D\\BETA.TXT", h);
+        if (h != kNoHandle) dosClose(h);
+        // A machine so busy that the moment passed on the way proves nothing either way.
+        if (k.seen || monotonicNow() - start < kFileTrustedFor * 3 / 4) {
+            EXPECT_EQ(exists, k.seen);
+            EXPECT_EQ(err, k.seen ? 0 : doserr::FileNotFound);
+        }
+        trustHostListings(nullptr);
+        EXPECT_TRUE(dosFileExists("C:\\D\\BETA.TXT"));  // without trust the disk is asked
+    }
+}
+
 TEST(HostPath, AppendSeparatorRule) {
     struct Case {
         const char* in;
