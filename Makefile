@@ -4,6 +4,10 @@ TYPE       ?= Release
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# A Release build is guided by a profile of the programs running the golden cases (PGO=off: not).
+PGO        ?= on
+PGO_BUILD   = sh tools/pgo_build.sh $(1) $(JOBS) $(2) -- $(if $(wildcard $(1)/CMakeCache.txt),,$(GENERATOR)) \
+              -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
 .PHONY: all build configure test run install clean test-asan bench fuzz
 
@@ -14,8 +18,13 @@ configure:
 	  cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=$(TYPE) $(CMAKE_FLAGS); \
 	fi
 
+ifeq ($(PGO)$(TYPE),onRelease)
+build:
+	$(call PGO_BUILD,$(BUILD))
+else
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+endif
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 900 -j $(JOBS)
@@ -56,11 +65,12 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
-# The generator (Release, build-bench/) against its peer engines; the report goes to
-# build-bench/RESULTS.md. BENCH_FLAGS passes options on (e.g. --runs 11, --strict, --no-tmux).
+# The generator (Release, build-bench/, trained afresh as every Release build is) against its peer
+# engines; the report goes to build-bench/RESULTS.md. BENCH_FLAGS passes options on (e.g. --runs 11,
+# --strict, --no-tmux).
 bench:
-	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build build-bench -j $(JOBS) --target generator
+	rm -rf build-bench/pgo-profile
+	$(call PGO_BUILD,build-bench,generator)
 	sh bench/install_peers.sh
 	python3 bench/run_bench.py --bin build-bench/bin --results build-bench/RESULTS.md $(BENCH_FLAGS)
 
