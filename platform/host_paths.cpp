@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -87,6 +88,7 @@ struct DirListing {
     std::uint64_t device = 0, inode = 0;
     std::int64_t modified = 0, changed = 0;
     std::vector<std::string> names;  // without "." and "..", which no looked-up name can equal
+    std::unordered_set<std::string> folded;  // the names upper-cased: is there any match at all?
     std::uint64_t lastUse = 0;
     // The path the directory was last looked up by, and whether an entry of it was looked at then
     // (the directory can be searched, not only read): a name that is not among the names of a
@@ -234,11 +236,18 @@ bool isCurrent(const DirListing& l, const struct stat& st) {
 
 // A searchable listing kept for the directory looked up by this path, which does not hold the
 // name as spelled: the name is most likely missing (the stat of the directory tells for sure).
+std::string folded(std::string_view name) {
+    std::string f(name);
+    for (char& c : f) c = upperChar(c);
+    return f;
+}
+
 DirListing* listingWithout(const std::string& dirPath, std::string_view name) {
     for (DirListing& l : listingCache().dirs) {
         if (l.device == 0 || !l.searchable || l.path != dirPath) continue;
-        for (const std::string& n : l.names)
-            if (n == name) return nullptr;
+        if (l.folded.count(folded(name)))
+            for (const std::string& n : l.names)
+                if (n == name) return nullptr;
         return &l;
     }
     return nullptr;
@@ -247,6 +256,7 @@ DirListing* listingWithout(const std::string& dirPath, std::string_view name) {
 // The lower-case spelling when the listing holds it, else the first name equal ignoring case.
 Search findInListing(DirListing& entry, std::string_view name, const std::string& lower, std::string& found) {
     entry.lastUse = ++listingCache().uses;
+    if (!entry.folded.count(folded(name))) return Search::Absent;
     if (!lower.empty())
         for (const std::string& n : entry.names)
             if (n == lower) {
@@ -290,7 +300,9 @@ Search findIgnoringCase(const std::string& dirPath, const struct stat& st, std::
             }
         }
         entry->device = entry->inode = 0;
+        entry->folded.clear();
         if (!readListing(dir, entry->names)) return Search::Unreadable;
+        for (const std::string& n : entry->names) entry->folded.insert(folded(n));
         entry->device = std::uint64_t(st.st_dev);
         entry->inode = std::uint64_t(st.st_ino);
         entry->modified = nanoseconds(st.st_mtim);
@@ -326,8 +338,8 @@ bool isDotName(std::string_view comp) { return comp == "." || comp == ".."; }
 template <class Each>
 void forEachComponent(std::string_view path, Each each) {
     for (std::size_t pos = 0; pos < path.size();) {
-        std::size_t end = path.find_first_of("\\/", pos);
-        if (end == std::string_view::npos) end = path.size();
+        std::size_t end = pos;
+        while (end < path.size() && !isPathSeparator(path[end])) ++end;
         std::string_view comp = path.substr(pos, end - pos);
         pos = end + 1;
         if (!comp.empty()) each(comp);
@@ -429,6 +441,7 @@ int spellOut(std::string_view path, SpelledPath& p) {
         p.out.assign(1, '/');
     }
     p.rootLen = p.out.size();
+    p.out.reserve(p.rootLen + p.rest.size() + 2);
     forEachComponent(p.rest, [&](std::string_view comp) {
         p.lastBase = p.out.size();
         appendName(p.out, comp);
