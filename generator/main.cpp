@@ -40,10 +40,11 @@ int main(int argc, char** argv) {
     // (the compiled screen file, the parsed screens) would otherwise fault in fresh pages at every
     // step and give them back at once; a run is short, so memory kept until the end costs nothing.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    // The heap grows in steps of a megabyte and is not given back on the way: each step or return
-    // is a system call, and untouched room costs nothing.
+    // Nor is memory given back to the system on the way: the next block would fault it in again,
+    // and at the end the exit frees it all at once. The heap grows in steps of a megabyte: each
+    // step is a system call, and untouched room costs nothing.
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     mallopt(M_TOP_PAD, 1 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     if (vantor::answerStandardOptions(argc, argv, "generator", kHelp)) return 0;
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::unique_ptr<vantor::Machine> machine = vantor::openMachine();

@@ -178,7 +178,7 @@ void beginDirective(GenRun& run, std::string_view text) {
     trustHostListings(&run.reader.fileChanges);
     if (!text.empty()) {
         runLanguageModule(run, std::string(text));
-    } else if (prepareScreens(run.workDir, run.m.batch, &run.screens.attributeFiles) == 2) {
+    } else if (prepareScreens(run.workDir, run.m.batch, &run.screens.attributeFiles, &sd.compiled) == 2) {
         run.messageStage = MessageStage::Prepared;
         fatalStop(run);
     }

@@ -15,6 +15,10 @@ namespace vantor {
 namespace {
 
 constexpr std::size_t kOutputChunk = 64 * 1024;
+// What one write of the line writers can add to a buffer just short of a chunk: a line (255 at
+// most) with its line end, an indentation, a line number. The buffer has room for it, so that
+// the append that fills a chunk never moves the chunk to a larger block.
+constexpr std::size_t kOutputSpare = 1024;
 constexpr std::size_t kIncludeHostsKept = 32;
 
 [[noreturn]] void diskFull(GenRun& run) {
@@ -46,7 +50,6 @@ std::string includeHostPath(GenRun& run, const std::string& name) {
 int createOutputFile(GenRun& run, std::string_view path) {
     noteFilesMayHaveChanged(run.reader);  // the file created may be one the reader holds
     run.output.buffer.clear();
-    run.output.buffer.reserve(kOutputChunk);
     return dosCreate(path, run.output.handle);
 }
 
@@ -76,9 +79,22 @@ void writeChunk(GenRun& run) {
 
 }  // namespace
 
+namespace {
+
+// The buffer is made at the first write, not when the file is created: by then the screen
+// preparation of BEGIN has given back its memory, which the buffer takes again instead of
+// fresh pages.
+inline void makeRoom(OutputFile& f) {
+    if (f.buffer.capacity() < kOutputChunk + kOutputSpare) [[unlikely]]
+        f.buffer.reserve(kOutputChunk + kOutputSpare);
+}
+
+}  // namespace
+
 void writeOutput(GenRun& run, std::string_view text) {
     OutputFile& f = run.output;
     if (f.handle == kNoHandle || text.empty()) return;
+    makeRoom(f);
     f.buffer.append(text);
     if (f.buffer.size() >= kOutputChunk) writeChunk(run);
 }
@@ -92,6 +108,7 @@ void writeOutputWithLineEnd(GenRun& run, std::string_view text) {
         writeOutput(run, "\r\n");
         return;
     }
+    makeRoom(f);
     f.buffer.append(text).append("\r\n", 2);
     if (f.buffer.size() >= kOutputChunk) writeChunk(run);
 }

@@ -520,11 +520,7 @@ namespace {
 
 bool identityOf(const DosFileStat& st, FileIdentity& id) {
     if (!st.regular) return false;
-    id.device = st.device;
-    id.inode = st.inode;
-    id.size = st.size;
-    id.modified = st.modified;
-    id.changed = st.changed;
+    id = fileIdentity(st);
     return true;
 }
 
@@ -534,6 +530,16 @@ bool settledBefore(const FileIdentity& id) { return settledAt(id.modified, fileC
 constexpr std::size_t kCachedAttributeFiles = 80;  // both readers' names of 36 screens, and some
 
 }  // namespace
+
+FileIdentity fileIdentity(const DosFileStat& st) {
+    FileIdentity id;
+    id.device = st.device;
+    id.inode = st.inode;
+    id.size = st.size;
+    id.modified = st.modified;
+    id.changed = st.changed;
+    return id;
+}
 
 const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_view path, int& openError) {
     CachedAttributeFile* slot = nullptr;

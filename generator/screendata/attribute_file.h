@@ -164,6 +164,8 @@ struct FileIdentity {
     std::int64_t size = 0, modified = 0, changed = 0;  // times in nanoseconds
     bool operator==(const FileIdentity&) const = default;
 };
+// The identity of a file from its stat.
+FileIdentity fileIdentity(const DosFileStat& st);
 struct CachedAttributeFile {
     std::string path;
     FileIdentity identity;

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "generator/screendata/attribute_file.h"
@@ -105,13 +106,14 @@ void putChainKey(std::string& key, std::uint16_t dbfNumber, std::string_view nam
 
 }  // namespace
 
-void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec) {
-    KeptRecord& k = c.records.emplace_back();
+void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec) { keepRecordAs(c.records.emplace_back(), c.texts, rec); }
+
+void keepRecordAs(KeptRecord& k, std::string& texts, const std::uint8_t* rec) {
     k.firstTime = rec[0];
     k.chainLink = get16(rec + 115);
     k.baseLength = rec[119];
     k.dbfNumber = get16(rec + 120);
-    k.text = std::uint32_t(c.texts.size());
+    k.text = std::uint32_t(texts.size());
     k.typeLength = std::min<std::uint8_t>(rec[1], 15);
     k.nameLength = std::min<std::uint8_t>(rec[17], 16);
     k.initialLength = std::min<std::uint8_t>(rec[34], 80);
@@ -121,8 +123,20 @@ void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec) {
     std::memcpy(joined, rec + 2, 15);
     std::memcpy(joined + k.typeLength, rec + 18, 16);
     std::memcpy(joined + k.typeLength + k.nameLength, rec + 35, 80);
-    c.texts.append(joined, std::size_t(k.typeLength) + k.nameLength + k.initialLength);
+    texts.append(joined, std::size_t(k.typeLength) + k.nameLength + k.initialLength);
 }
+
+bool identifyOpenFile(DosHandle h, FileIdentity& id) {
+    struct stat st;
+    if (::fstat(h, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    id.device = std::uint64_t(st.st_dev);
+    id.inode = std::uint64_t(st.st_ino);
+    id.size = std::int64_t(st.st_size);
+    id.modified = nanoseconds(st.st_mtim);
+    id.changed = nanoseconds(st.st_ctim);
+    return true;
+}
+
 
 namespace {
 
@@ -255,29 +269,22 @@ struct KeyTable {
     }
 };
 
-// A field record of the file as the preparation holds it until the chain and the first-time
-// marks are known: its texts in the preparation's pool, the rest in place.
-struct FieldEntry {
-    std::uint32_t text = 0;  // the name, then the initial value
-    std::uint8_t nameLength = 0, initialLength = 0;
-    std::uint8_t baseLength = 0;
-    char type = 0;
-    std::uint16_t dbfNumber = 0;
-    std::uint16_t chainLink = 0;
-    std::uint16_t group = 0;  // its chain key, among the groups (36 x 255 records at most)
-    std::uint8_t firstTime = 0;
-    bool chained = false;  // padding records stay out of the chain
-};
+// The preparation holds each field record as the reader keeps it: its texts (the type letter,
+// the name, the initial value) in the preparation's pool, and its chain key's group number
+// (36 x 255 records at most) beside. The padding records, all zero, have no type text: they
+// stay out of the chain.
+inline bool chained(const KeptRecord& e) { return e.typeLength != 0; }
 
 // The records of one chain key, in reading order.
 struct KeyGroup {
     PackedKey key;
-    std::uint32_t leader = 0;  // its first field entry
+    std::uint32_t leader = 0;  // its first record
     std::uint8_t screen = 0;   // the screen of that entry
 };
 
-// The preparation keeps the screen records and one small entry per field record, and writes the
-// file in record order at the end. The chain is a stable sort by key, which is the order the
+// The preparation keeps the screen records and one small entry per record, and writes the file
+// in record order at the end (the entries of the header and the screen records are made only
+// when they are handed to the reader). The chain is a stable sort by key, which is the order the
 // insertion walk of the file format gives (equal keys keep their reading order). Screens repeat
 // the same names, so the records are grouped by key in reading order and only the distinct keys
 // are sorted.
@@ -289,9 +296,10 @@ struct Preparation {
     std::string names[37];
     ScreenRecord screens[37];  // records 1 to n
     std::uint8_t hasArray[37] = {};  // a field whose base name is shorter than its name
-    std::vector<FieldEntry> fields;  // records n + 1 on
+    std::vector<KeptRecord> records;  // records 0 on; fields from n + 1
     std::string texts;
     std::size_t textsUsed = 0;
+    int screensDone = 0;  // compiled into the field records so far
     KeyTable groupOf;
     std::vector<KeyGroup> groups;
     // The field entries of the last screen read, whose keys the next screen often repeats in
@@ -301,8 +309,6 @@ struct Preparation {
     std::string messages;
     bool warned = false;
     int status = 0;
-
-    long recordOf(std::size_t field) const { return long(field) + n + 1; }
 
     // A record of the message file; batch runs show it on stderr too, with plain line ends.
     void writeLines(std::initializer_list<std::string_view> lines) {
@@ -411,6 +417,23 @@ inline void poolCopy(char* to, std::string_view text, const char* sourceEnd) {
     else if (!text.empty()) std::memcpy(to, text.data(), text.size());
 }
 
+// Room for at least room more bytes after the texts used. The pool's size grows a little at a
+// time, so that only what is used is written; its block grows by doubling, or at once to
+// what the screens still to come are likely to need (as many as the ones before, an eighth to
+// spare).
+void growTexts(Preparation& p, std::size_t room) {
+    const std::size_t need = p.textsUsed + room;
+    if (p.texts.capacity() < need) {
+        std::size_t want = std::max(2 * p.texts.capacity(), need);
+        if (p.screensDone > 0) {
+            const std::size_t likely = p.textsUsed / std::size_t(p.screensDone) * std::size_t(p.n - p.screensDone);
+            want = std::max(want, p.textsUsed + likely + likely / 8 + room);
+        }
+        p.texts.reserve(want);
+    }
+    p.texts.resize(std::min(p.texts.capacity(), need + 15 * room));
+}
+
 // Takes one attribute file into screen record j and appends its field records. 0, 1 or 2.
 int compileScreen(Preparation& p, const ParsedAttributeFile& a, int j, ScreenRecord& screen) {
     const std::string& name = p.names[j];
@@ -425,11 +448,11 @@ int compileScreen(Preparation& p, const ParsedAttributeFile& a, int j, ScreenRec
     if (a.headerStatus != AtrReadStatus::Ok) return fatal(fileError);
     screen.fieldCount = h.declaredCount;
     int read = 0;
-    const std::size_t screenStart = p.fields.size();
+    const std::size_t screenStart = p.records.size();
     AtrMarker marker = a.first;
     std::uint32_t flags = 0;
     const char* const keptEnd = a.texts.data() + a.texts.size();
-    constexpr std::size_t kFieldRoom = 16 + 80 + 16;  // a name, an initial value, the spare block
+    constexpr std::size_t kFieldRoom = 1 + 16 + 80 + 16;  // a type, a name, an initial value, the spare block
     while (marker == AtrMarker::Field && read < h.declaredCount) {
         if (std::size_t(read) >= a.sections.size()) return fatal(fileError);  // never: the reading went as far
         const AttributeSection& f = a.sections[std::size_t(read)];
@@ -452,32 +475,32 @@ int compileScreen(Preparation& p, const ParsedAttributeFile& a, int j, ScreenRec
             }
         }
         fieldName = cutView(fieldName, 16);
-        if (p.texts.size() - p.textsUsed < kFieldRoom) p.texts.resize(std::max(2 * p.texts.size(), p.textsUsed + kFieldRoom));
+        if (p.texts.size() - p.textsUsed < kFieldRoom) growTexts(p, kFieldRoom);
         char* const pool = p.texts.data() + p.textsUsed;
-        poolCopy(pool, fieldName, nameEnd);
+        pool[0] = f.type;
+        poolCopy(pool + 1, fieldName, nameEnd);
         const std::string_view init = cutView(initial, 80);
-        poolCopy(pool + fieldName.size(), init, keptEnd);
+        poolCopy(pool + 1 + fieldName.size(), init, keptEnd);
 
-        FieldEntry& e = p.fields.emplace_back();
+        KeptRecord& e = p.records.emplace_back();
         e.firstTime = 1;
-        e.type = f.type;
-        e.chained = true;
+        e.typeLength = 1;
         e.text = std::uint32_t(p.textsUsed);
         e.nameLength = std::uint8_t(fieldName.size());
         e.initialLength = std::uint8_t(init.size());
-        p.textsUsed += fieldName.size() + init.size();
+        p.textsUsed += 1 + fieldName.size() + init.size();
         e.baseLength = std::uint8_t(baseLength);
         e.dbfNumber = dbf.empty() ? 0 : numberDatabaseFile(p, dbf);
         if (e.baseLength < e.nameLength) p.hasArray[j] = 1;
         // The pool keeps 16 bytes to spare after the name, so its key is read as two words.
-        const PackedKey key = packKey(e.dbfNumber, pool, std::min<std::size_t>(baseLength, fieldName.size()));
+        const PackedKey key = packKey(e.dbfNumber, pool + 1, std::min<std::size_t>(baseLength, fieldName.size()));
         const std::size_t before = p.lastScreenStart + std::size_t(read - 1);
-        if (std::size_t(read - 1) < p.lastScreenFields && p.fields[before].chained && p.groups[p.fields[before].group].key == key) {
-            e.group = p.fields[before].group;
+        if (std::size_t(read - 1) < p.lastScreenFields && chained(p.records[before]) && p.groups[p.records[before].group].key == key) {
+            e.group = p.records[before].group;
         } else {
             bool fresh = false;
             const std::uint32_t g = p.groupOf.find(key, std::uint32_t(p.groups.size()), fresh);
-            if (fresh) p.groups.push_back({key, std::uint32_t(p.fields.size() - 1), std::uint8_t(j)});
+            if (fresh) p.groups.push_back({key, std::uint32_t(p.records.size() - 1), std::uint8_t(j)});
             e.group = std::uint16_t(g);
         }
         marker = f.after;
@@ -486,9 +509,10 @@ int compileScreen(Preparation& p, const ParsedAttributeFile& a, int j, ScreenRec
         if (flags >> k & 1) screen.flags[k] = 1;
     if (marker == AtrMarker::Error) return fatal(fileError);
     // Fewer sections than declared: empty records keep the later fields at their positions.
-    for (; read < h.declaredCount; ++read) p.fields.emplace_back();
+    for (; read < h.declaredCount; ++read) p.records.emplace_back();
+    ++p.screensDone;
     p.lastScreenStart = screenStart;
-    p.lastScreenFields = p.fields.size() - screenStart;
+    p.lastScreenFields = p.records.size() - screenStart;
     return p.warned ? 1 : 0;
 }
 
@@ -502,8 +526,8 @@ std::vector<std::uint32_t> chainOrder(const Preparation& p, std::vector<std::uin
               [&](std::uint32_t a, std::uint32_t b) { return keyBefore(p.groups[a].key, p.groups[b].key); });
     // Where each group's records begin in the order.
     std::vector<std::uint32_t> next(groups, 0);
-    for (const FieldEntry& e : p.fields)
-        if (e.chained) ++next[e.group];
+    for (const KeptRecord& e : p.records)
+        if (chained(e)) ++next[e.group];
     std::uint32_t placed = 0;
     for (std::uint32_t g : sorted) {
         const std::uint32_t size = next[g];
@@ -511,15 +535,15 @@ std::vector<std::uint32_t> chainOrder(const Preparation& p, std::vector<std::uin
         placed += size;
     }
     std::vector<std::uint32_t> order(placed);
-    for (std::size_t i = 0; i < p.fields.size(); ++i)
-        if (p.fields[i].chained) order[next[p.fields[i].group]++] = std::uint32_t(i);
+    for (std::size_t i = 0; i < p.records.size(); ++i)
+        if (chained(p.records[i])) order[next[p.records[i].group]++] = std::uint32_t(i);
     return order;
 }
 
 void linkChain(Preparation& p, const std::vector<std::uint32_t>& order, CompiledHeader& h) {
-    h.chainHead = order.empty() ? 0 : std::uint16_t(p.recordOf(order.front()));
+    h.chainHead = order.empty() ? 0 : std::uint16_t(order.front());
     for (std::size_t i = 0; i < order.size(); ++i)
-        p.fields[order[i]].chainLink = i + 1 < order.size() ? std::uint16_t(p.recordOf(order[i + 1])) : 0;
+        p.records[order[i]].chainLink = i + 1 < order.size() ? std::uint16_t(order[i + 1]) : 0;
 }
 
 // The second pass: one first-time mark per variable (database file and base name, any case),
@@ -529,7 +553,7 @@ void linkChain(Preparation& p, const std::vector<std::uint32_t>& order, Compiled
 // Equal keys stand together in the chain, so only the first record of a key can be new, and
 // that is the first one read.
 void markFirstOccurrences(Preparation& p, const std::vector<std::uint32_t>& sortedGroups) {
-    for (FieldEntry& e : p.fields) e.firstTime = 0;
+    for (KeptRecord& e : p.records) e.firstTime = 0;
     KeyTable seen;
     bool fresh = false;
     seen.find(PackedKey{}, 0, fresh);  // the key before the chain: number 0, no name
@@ -541,7 +565,7 @@ void markFirstOccurrences(Preparation& p, const std::vector<std::uint32_t>& sort
         upper.hi = upperBytes(upper.hi);
         seen.find(upper, 0, fresh);
         if (!fresh) continue;
-        p.fields[group.leader].firstTime = 1;
+        p.records[group.leader].firstTime = 1;
         first[group.screen] = 1;
     }
     for (int k = 1; k <= p.n; ++k) {
@@ -552,13 +576,16 @@ void markFirstOccurrences(Preparation& p, const std::vector<std::uint32_t>& sort
 
 // The whole file, record by record straight into a buffer, written over the file in place and
 // cut to length (as rewriteWholeFile does). 0 or the DOS error of the first step that failed.
-int writeCompiledFile(const Preparation& p, const std::string& path, const CompiledHeader& h) {
+// written: the file's identity once it is written whole (identified false when it cannot be had).
+int writeCompiledFile(const Preparation& p, const std::string& path, const CompiledHeader& h, FileIdentity& written,
+                      bool& identified) {
+    identified = false;
     DosHandle fh = kNoHandle;
     if (dosOpenReadWrite(path, fh) != 0)
         if (int err = dosCreate(path, fh)) return err;
     // No larger than the file, so that a small file touches no more memory than it needs.
     constexpr std::size_t kBufferRecords = 65536 / kRecordSize;
-    const std::size_t size = std::min<std::size_t>(kBufferRecords, 1 + std::size_t(p.n) + p.fields.size()) * kRecordSize;
+    const std::size_t size = std::min<std::size_t>(kBufferRecords, p.records.size()) * kRecordSize;
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
     std::size_t used = 0;
     int err = 0;
@@ -574,18 +601,18 @@ int writeCompiledFile(const Preparation& p, const std::string& path, const Compi
     encodeHeader(h, next());
     for (int s = 1; s <= p.n && err == 0; ++s) encodeScreenRecord(p.screens[s], next());
     const char* const texts = p.texts.data();
-    for (std::size_t i = 0; i < p.fields.size() && err == 0; ++i) {
-        const FieldEntry& e = p.fields[i];
+    for (std::size_t i = std::size_t(p.n) + 1; i < p.records.size() && err == 0; ++i) {
+        const KeptRecord& e = p.records[i];
         std::uint8_t* rec = next();
         std::memset(rec, 0, kRecordSize);
-        if (!e.chained) continue;
+        if (!chained(e)) continue;
         rec[0] = e.firstTime;
         rec[1] = 1;
-        rec[2] = std::uint8_t(e.type);
+        rec[2] = std::uint8_t(texts[e.text]);
         rec[17] = e.nameLength;
-        std::memcpy(rec + 18, texts + e.text, e.nameLength);
+        std::memcpy(rec + 18, texts + e.text + 1, e.nameLength);
         rec[34] = e.initialLength;
-        if (e.initialLength > 0) std::memcpy(rec + 35, texts + e.text + e.nameLength, e.initialLength);
+        if (e.initialLength > 0) std::memcpy(rec + 35, texts + e.text + 1 + e.nameLength, e.initialLength);
         put16(rec + 115, e.chainLink);
         rec[119] = e.baseLength;
         put16(rec + 120, e.dbfNumber);
@@ -594,13 +621,35 @@ int writeCompiledFile(const Preparation& p, const std::string& path, const Compi
     // The file ends where the writing stopped.
     const off_t end = ::lseek(fh, 0, SEEK_CUR);
     int cutErr = end < 0 || ::ftruncate(fh, end) != 0 ? dosErrorFromErrno(errno) : 0;
+    if (err == 0 && cutErr == 0) identified = identifyOpenFile(fh, written);
     int closeErr = dosClose(fh);
     return err ? err : cutErr ? cutErr : closeErr;
 }
 
+// The preparation's records handed to the reader, with the entries of the header and the screen
+// records made from their bytes (their texts after the fields').
+void handOver(Preparation& p, const CompiledHeader& h, const FileIdentity& written, PreparedRecords& out) {
+    std::uint8_t rec[kRecordSize];
+    p.texts.resize(p.textsUsed);
+    encodeHeader(h, rec);
+    keepRecordAs(p.records[0], p.texts, rec);
+    out.screens.assign(std::size_t(p.n) + 1, ScreenRecord{});
+    for (int s = 1; s <= p.n; ++s) {
+        encodeScreenRecord(p.screens[s], rec);
+        keepRecordAs(p.records[std::size_t(s)], p.texts, rec);
+        out.screens[std::size_t(s)] = p.screens[s];
+    }
+    out.header = h;
+    out.written = written;
+    out.records = std::move(p.records);
+    out.texts = std::move(p.texts);
+    out.ready = true;
+}
+
 }  // namespace
 
-int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
+int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache, CompiledScreenFile* reader) {
+    if (reader) reader->prepared = PreparedRecords{};
     Preparation p;
     p.workDir = std::string(workDir);
     p.echo = echo;
@@ -619,7 +668,8 @@ int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
     }
     AttributeCache ownCache;
     AttributeCache& files = cache ? *cache : ownCache;
-    p.fields.reserve(std::size_t(p.n) * 255);  // only the entries made are touched
+    p.records.reserve(std::size_t(p.n) * 256 + 1);  // only the entries made are touched
+    p.records.resize(std::size_t(p.n) + 1);  // the header and the screen records, made at the end
     for (int j = 1; j <= p.n && p.status < 2; ++j) {
         ScreenRecord screen;
         screen.flags[sflag::FirstTime - 1] = 1;
@@ -640,7 +690,9 @@ int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
     if (p.status < 2) markFirstOccurrences(p, sortedGroups);
 
     // A compiled file that could not be written whole is no success.
-    if (writeCompiledFile(p, compiledPath, h) != 0) {
+    FileIdentity written;
+    bool identified = false;
+    if (writeCompiledFile(p, compiledPath, h, written, identified) != 0) {
         p.writeLines({"< Fatal error >", std::string("  Disk full or disk write error on ") + kCompiledFileName});
         p.status = 2;
         h.status = 2;
@@ -651,6 +703,8 @@ int prepareScreens(std::string_view workDir, bool echo, AttributeCache* cache) {
             dosWrite(fh, rec, kRecordSize);
             dosClose(fh);
         }
+    } else if (reader && p.status < 2 && identified) {
+        handOver(p, h, written, reader->prepared);
     }
     finishMessages();
     return p.status;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/screendata/attribute_file.h"
 #include "platform/dos_files.h"
 
 namespace vantor {
@@ -74,8 +75,13 @@ void decodeFieldRecord(const std::uint8_t* rec, FieldRecord& f);
 // missing (it could not be created or written). With echo, every record also goes to stderr
 // (batch runs).
 // The attribute files read go into cache (when given), for the loader to take again.
+// With reader given, the records of a file written whole (status below 2) are also left in
+// reader->prepared, kept as the reader keeps them, so that openCompiledScreens need not read
+// back what was just written (see there).
 struct AttributeCache;
-int prepareScreens(std::string_view workDir, bool echo = false, AttributeCache* cache = nullptr);
+struct CompiledScreenFile;
+int prepareScreens(std::string_view workDir, bool echo = false, AttributeCache* cache = nullptr,
+                   CompiledScreenFile* reader = nullptr);
 
 // The chain key of a field: its database-file number right-aligned in 5 characters, then the
 // first baseLength characters of its name.
@@ -96,6 +102,19 @@ struct KeptRecord {
     std::uint16_t chainLink = 0, dbfNumber = 0;
     std::uint8_t firstTime = 0, baseLength = 0;
     std::uint8_t typeLength = 0, nameLength = 0, initialLength = 0;
+    std::uint16_t group = 0;  // the screen preparation's number for its chain key (the reader has none)
+};
+// The identity of an open file (false when it cannot be had).
+bool identifyOpenFile(DosHandle h, FileIdentity& id);
+// The compiled file the screen preparation has just written, as the reader would read it back:
+// header, screen records, and records 0 to the last one kept.
+struct PreparedRecords {
+    bool ready = false;
+    FileIdentity written;
+    CompiledHeader header;
+    std::vector<ScreenRecord> screens;  // records 1 to n at 1 to n
+    std::vector<KeptRecord> records;
+    std::string texts;
 };
 struct CompiledScreenFile {
     DosHandle handle = kNoHandle;
@@ -103,9 +122,12 @@ struct CompiledScreenFile {
     std::vector<KeptRecord> records;  // records 0 to n + the declared counts, as far as the file holds them
     std::string texts;
     std::uint32_t reading = 1;  // counts the times the kept records were replaced or dropped
+    PreparedRecords prepared;   // left by the screen preparation for the next open only
 };
 // Appends record bytes to the kept records.
 void keepRecord(CompiledScreenFile& c, const std::uint8_t* rec);
+// Record bytes into k, its texts appended to texts.
+void keepRecordAs(KeptRecord& k, std::string& texts, const std::uint8_t* rec);
 // Kept record p into f, as decodeFieldRecord gives it from the record's bytes.
 void takeKeptRecord(const CompiledScreenFile& c, std::size_t p, FieldRecord& f);
 

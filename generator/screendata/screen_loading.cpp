@@ -253,28 +253,107 @@ bool loadScreen(ScreenData& sd, std::string_view screenDir, std::string_view wor
 
 namespace {
 
-// Reads from the file's start until want bytes are in, the file ends or a read fails; the
-// number of bytes read.
-std::size_t readFromStart(DosHandle h, void* buf, std::size_t want) {
-    std::int64_t at = 0;
-    return dosSeek(h, 0, 0, at) == 0 ? readUpTo(h, buf, want) : 0;
+// The file is read in pieces of 256 records (31 KB), no larger than the records wanted: few
+// reads for a large file, and a buffer small enough to be taken from the memory the screen
+// preparation has just given back rather than from fresh pages.
+constexpr std::size_t kReadRecords = 256;
+
+// The kept records start again (read from the file's start from here on).
+void dropKeptRecords(ScreenData& sd) {
+    CompiledScreenFile& c = sd.compiled;
+    c.records.clear();
+    c.texts.clear();
+    // The declared counts stay as they were: so do the sums of them.
+    const bool sumsGood = sd.table.recordsReading == c.reading;
+    ++c.reading;
+    if (sumsGood) sd.table.recordsReading = c.reading;
+}
+
+// Keeps the records the declared counts place, as far as the file holds whole ones: first
+// those in first (got bytes from the file's start, read when asked bytes were asked for), then
+// the ones after them, read on from where the file stands.
+void keepRecords(ScreenData& sd, const std::uint8_t* first, std::size_t got, std::size_t asked) {
+    CompiledScreenFile& c = sd.compiled;
+    const std::size_t want = std::size_t(fieldRecordNumber(sd, std::min(sd.table.count, kScreenSlots) + 1, 0) + 1);
+    c.records.reserve(want);
+    auto keepWhole = [&](const std::uint8_t* from, std::size_t bytes, std::size_t& done) {
+        const std::size_t whole = std::min(bytes / kRecordSize, want - done);
+        for (std::size_t k = 0; k < whole; ++k) keepRecord(c, from + k * kRecordSize);
+        done += whole;
+    };
+    std::size_t done = 0;
+    keepWhole(first, got, done);
+    if (done == want || got < asked) return;
+    // (Made after the records' own block, which so takes the memory given back first.)
+    const std::size_t room = std::min(want - done, kReadRecords);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(room * kRecordSize);
+    for (bool estimated = false;;) {
+        asked = std::min(want - done, room) * kRecordSize;
+        got = readUpTo(c.handle, buffer.get(), asked);
+        keepWhole(buffer.get(), got, done);
+        if (done == want || got < asked) return;
+        if (!estimated) {
+            // The texts of the records to come, as long as those of the ones so far with an
+            // eighth to spare: one block for all of them, mostly. (The counts are bytes: at
+            // most 36 x 255 records.)
+            const std::size_t left = want - done, each = c.texts.size() / done + 1;
+            c.texts.reserve(c.texts.size() + left * each + left * each / 8);
+            estimated = true;
+        }
+    }
+}
+
+// The sums of the declared counts, for the kept records just read.
+void setRecordSums(ScreenData& sd) {
+    ScreenTable& t = sd.table;
+    for (int s = 1; s <= kScreenSlots; ++s)
+        t.recordsBefore[std::size_t(s)] = std::uint16_t(t.recordsBefore[std::size_t(s - 1)] + t.entry[std::size_t(s)].fieldCount);
+    t.recordsReading = sd.compiled.reading;
+}
+
+// The file just opened is the one the screen preparation has just written whole, unchanged, and
+// read for the screens it was written for: its records are those the preparation left.
+bool takePreparedRecords(ScreenData& sd, PreparedRecords& prepared, const DosFileStat& opened) {
+    CompiledScreenFile& c = sd.compiled;
+    if (!prepared.ready || sd.table.count + 1 != int(prepared.screens.size()) || !opened.regular ||
+        fileIdentity(opened) != prepared.written)
+        return false;
+    c.header = prepared.header;
+    for (int s = 1; s <= sd.table.count; ++s) {
+        const ScreenRecord& r = prepared.screens[std::size_t(s)];
+        ScreenEntry& e = sd.table.entry[std::size_t(s)];
+        std::copy(std::begin(r.flags), std::end(r.flags), std::begin(e.flags));
+        e.fieldCount = r.fieldCount;
+    }
+    dropKeptRecords(sd);
+    c.records = std::move(prepared.records);
+    c.texts = std::move(prepared.texts);
+    return true;
 }
 
 }  // namespace
 
 CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir) {
+    // What the preparation left is for this open only.
+    PreparedRecords prepared = std::move(sd.compiled.prepared);
+    sd.compiled.prepared = PreparedRecords{};
     closeCompiledScreens(sd);
     CompiledScreenFile& c = sd.compiled;
-    if (dosOpenRead(std::string(workDir) + kCompiledFileName, c.handle) != 0) {
+    DosFileStat opened;
+    if (dosOpenReadStat(std::string(workDir) + kCompiledFileName, c.handle, opened) != 0) {
         c.handle = kNoHandle;
         return CompiledOpen::Missing;
     }
-    // The header and the screen records in one read.
+    if (takePreparedRecords(sd, prepared, opened)) {
+        setRecordSums(sd);
+        return CompiledOpen::Ok;
+    }
+    // The header and the screen records in one read from the start (where a file just opened
+    // stands); the field records are read on from there.
     const int screens = std::min(sd.table.count, kScreenSlots);
-    const std::size_t want = std::size_t(screens + 1) * kRecordSize;
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(want);
-    const std::uint8_t* rec = buffer.get();
-    const std::size_t got = readFromStart(c.handle, buffer.get(), want);
+    std::uint8_t rec[(kScreenSlots + 1) * kRecordSize];
+    const std::size_t asked = std::size_t(std::max(screens, 0) + 1) * kRecordSize;
+    const std::size_t got = readUpTo(c.handle, rec, asked);
     if (got < kRecordSize) {
         closeCompiledScreens(sd);
         return CompiledOpen::Damaged;
@@ -292,38 +371,18 @@ CompiledOpen openCompiledScreens(ScreenData& sd, std::string_view workDir) {
         std::copy(std::begin(r.flags), std::end(r.flags), std::begin(e.flags));
         e.fieldCount = r.fieldCount;
     }
-    reloadCompiledScreens(sd);
-    ScreenTable& t = sd.table;
-    for (int s = 1; s <= kScreenSlots; ++s)
-        t.recordsBefore[std::size_t(s)] = std::uint16_t(t.recordsBefore[std::size_t(s - 1)] + t.entry[std::size_t(s)].fieldCount);
-    t.recordsReading = c.reading;
+    dropKeptRecords(sd);
+    keepRecords(sd, rec, got, asked);
+    setRecordSums(sd);
     return CompiledOpen::Ok;
 }
 
 void reloadCompiledScreens(ScreenData& sd) {
+    dropKeptRecords(sd);
     CompiledScreenFile& c = sd.compiled;
-    c.records.clear();
-    c.texts.clear();
-    // The declared counts stay as they were: so do the sums of them.
-    const bool sumsGood = sd.table.recordsReading == c.reading;
-    ++c.reading;
-    if (sumsGood) sd.table.recordsReading = c.reading;
     if (c.handle == kNoHandle) return;
-    const std::size_t want = std::size_t(fieldRecordNumber(sd, std::min(sd.table.count, kScreenSlots) + 1, 0) + 1);
-    c.records.reserve(want);
-    // Through a small buffer: only whole records are kept, up to where the file ends.
-    const std::size_t kChunk = std::min<std::size_t>(want, 128);
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk * kRecordSize);
-    std::uint8_t* buf = buffer.get();
     std::int64_t at = 0;
-    if (dosSeek(c.handle, 0, 0, at) != 0) return;
-    for (std::size_t left = want; left > 0;) {
-        const std::size_t ask = std::min(left, kChunk) * kRecordSize;
-        const std::size_t got = readUpTo(c.handle, buf, ask);
-        for (std::size_t k = 0; k + kRecordSize <= got; k += kRecordSize) keepRecord(c, buf + k);
-        if (got < ask) break;
-        left -= ask / kRecordSize;
-    }
+    if (dosSeek(c.handle, 0, 0, at) == 0) keepRecords(sd, nullptr, 0, 0);
 }
 
 void closeCompiledScreens(ScreenData& sd) {

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "generator/screendata/screen_tables.h"
 #include "test_screen_fixture.h"
@@ -455,6 +457,233 @@ TEST(CompiledScreenFile, KeptRecordsTakenInTurnAreTheirOwnBytes) {
         EXPECT_EQ(std::vector<int>({current.firstTime, current.chainLink, current.baseLength, current.dbfNumber}),
                   std::vector<int>({expected.firstTime, expected.chainLink, expected.baseLength, expected.dbfNumber}));
     }
+}
+
+// Field record p as the reader gives it equals decoding the record's bytes.
+void expectKeptAsDecoded(ScreenData& sd, const std::string& file, std::size_t p) {
+    ASSERT_TRUE(readFieldRecord(sd, long(p))) << "record " << p;
+    FieldRecord expected;
+    decodeFieldRecord(reinterpret_cast<const std::uint8_t*>(file.data()) + p * kRecordSize, expected);
+    EXPECT_EQ(sd.record.typeText, expected.typeText) << "record " << p;
+    EXPECT_EQ(sd.record.name, expected.name) << "record " << p;
+    EXPECT_EQ(sd.record.initial, expected.initial) << "record " << p;
+    EXPECT_EQ(std::vector<int>({sd.record.firstTime, sd.record.chainLink, sd.record.baseLength, sd.record.dbfNumber}),
+              std::vector<int>({expected.firstTime, expected.chainLink, expected.baseLength, expected.dbfNumber}))
+        << "record " << p;
+}
+
+// The preparation's text pool and the reader's kept texts are sized from the screens and
+// records seen first: screens whose texts are much longer (or shorter) than the first ones'
+// must come out whole all the same.
+TEST(CompiledScreenFile, TextsLongerOrShorterThanTheFirstOnesComeOutWhole) {
+    std::mt19937 gen(436);
+    auto below = [&](int n) { return int(gen() % unsigned(n)); };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ScratchDir d;
+        const int screens = 2 + below(8);
+        std::vector<std::string> names;
+        std::vector<std::vector<FieldPlan>> plans;
+        for (int s = 1; s <= screens; ++s) {
+            // Short texts first and long ones later, or the other way round, or any.
+            const int longest = round % 3 == 0 ? (s == 1 ? 1 : 80) : round % 3 == 1 ? (s == 1 ? 80 : 1) : 1 + below(80);
+            std::vector<FieldPlan> fields;
+            const int count = 1 + below(s == 1 ? 200 : 255);
+            for (int f = 1; f <= count; ++f) {
+                FieldPlan plan = field(std::string(1 + below(longest < 16 ? longest : 16), char('A' + below(26))) + std::to_string(f));
+                plan.initial = std::string(std::size_t(below(longest + 1)), char('a' + below(26)));
+                fields.push_back(plan);
+            }
+            names.push_back("S" + std::to_string(s));
+            d.write(names.back() + ".ATR", atrText(fields, count + below(3)));
+            plans.push_back(fields);
+        }
+        d.screenList(names);
+        ASSERT_LT(prepareScreens(d.dir()), 2);
+        const std::string file = d.read("qdp$$$$$.tmp");
+        const std::vector<Record> recs = records(file);
+        ScreenData sd;
+        sd.table.count = screens;
+        ASSERT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Ok);
+        for (int s = 1; s <= screens; ++s) {
+            for (std::size_t f = 0; f < plans[std::size_t(s - 1)].size(); ++f) {
+                const FieldPlan& plan = plans[std::size_t(s - 1)][f];
+                const std::size_t p = std::size_t(fieldRecordNumber(sd, s, int(f + 1)));
+                ASSERT_LT(p, recs.size());
+                const Record& r = recs[p];
+                const std::string name = plan.name.substr(0, 16);
+                ASSERT_EQ(std::string(r.begin() + 18, r.begin() + 18 + r[17]), name) << s << " " << f;
+                ASSERT_EQ(std::string(r.begin() + 35, r.begin() + 35 + r[34]), plan.initial) << s << " " << f;
+            }
+        }
+        for (std::size_t p = 0; p < recs.size(); ++p) expectKeptAsDecoded(sd, file, p);
+        EXPECT_FALSE(readFieldRecord(sd, long(recs.size())));
+        closeCompiledScreens(sd);
+    }
+}
+
+// A file from elsewhere: any bytes, text lengths that change after the first records read, a
+// file that ends before the records its counts place (within a record too). Every whole record
+// the counts place is kept as its bytes decode, and no more.
+TEST(CompiledScreenReader, KeepsEveryWholeRecordOfAnyFileAsItsBytesDecode) {
+    std::mt19937 gen(9217);
+    auto below = [&](int n) { return int(gen() % unsigned(n)); };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ScratchDir d;
+        const int screens = 1 + below(36);
+        std::vector<int> counts(std::size_t(screens + 1), 0);
+        long placed = 1 + screens;
+        for (int s = 1; s <= screens; ++s) placed += counts[std::size_t(s)] = below(round < 4 ? 256 : 40);
+        const long held = round % 4 == 3 ? below(int(placed) + 1) : placed + below(20);
+        std::string file(std::size_t(held) * kRecordSize + std::size_t(round % 2 ? below(int(kRecordSize)) : 0), '\0');
+        for (auto& c : file) c = char(below(256));
+        const int firstLengths = below(3), laterLengths = below(3);  // empty, any byte, the largest
+        const long change = std::vector<long>{40, 128, 300}[std::size_t(below(3))];
+        for (long p = 0; p < held; ++p) {
+            char* r = file.data() + std::size_t(p) * kRecordSize;
+            const int kind = p < change ? firstLengths : laterLengths;
+            for (int at : {1, 17, 34}) r[at] = char(kind == 0 ? 0 : kind == 1 ? below(256) : 255);
+        }
+        if (held > 0) file[0] = char(below(2));  // the status: a run that goes on
+        for (int s = 1; s <= screens && s < held; ++s) file[std::size_t(s) * kRecordSize + 26] = char(counts[std::size_t(s)]);
+        d.write("qdp$$$$$.tmp", file);
+        ScreenData sd;
+        sd.table.count = screens;
+        const CompiledOpen opened = openCompiledScreens(sd, d.dir());
+        if (held < 1 + screens) {
+            EXPECT_EQ(opened, CompiledOpen::Damaged);
+            continue;
+        }
+        ASSERT_EQ(opened, CompiledOpen::Ok);
+        const long kept = std::min(held, placed);
+        ASSERT_EQ(sd.compiled.records.size(), std::size_t(kept));
+        for (long p = 0; p < kept; ++p) expectKeptAsDecoded(sd, file, std::size_t(p));
+        EXPECT_FALSE(readFieldRecord(sd, kept));
+        // Read again from the open file (as after a program the run started), the same.
+        reloadCompiledScreens(sd);
+        ASSERT_EQ(sd.compiled.records.size(), std::size_t(kept));
+        for (long p = 0; p < kept; ++p) expectKeptAsDecoded(sd, file, std::size_t(p));
+        closeCompiledScreens(sd);
+    }
+}
+
+// Everything the reader holds after an open, for comparing two opens.
+void expectSameReading(const ScreenData& a, const ScreenData& b) {
+    const CompiledHeader &ha = a.compiled.header, &hb = b.compiled.header;
+    EXPECT_EQ(std::vector<int>({ha.status, ha.chainHead, ha.dbfTotal, ha.language}),
+              std::vector<int>({hb.status, hb.chainHead, hb.dbfTotal, hb.language}));
+    for (int s = 0; s <= kScreenSlots; ++s) {
+        const ScreenEntry &ea = a.table.entry[std::size_t(s)], &eb = b.table.entry[std::size_t(s)];
+        EXPECT_TRUE(std::equal(std::begin(ea.flags), std::end(ea.flags), std::begin(eb.flags))) << "screen " << s;
+        EXPECT_EQ(ea.fieldCount, eb.fieldCount) << "screen " << s;
+        EXPECT_EQ(a.table.recordsBefore[std::size_t(s)], b.table.recordsBefore[std::size_t(s)]) << "screen " << s;
+    }
+    EXPECT_EQ(a.table.recordsReading == a.compiled.reading, b.table.recordsReading == b.compiled.reading);
+    ASSERT_EQ(a.compiled.records.size(), b.compiled.records.size());
+    for (std::size_t p = 0; p < a.compiled.records.size(); ++p) {
+        FieldRecord ra, rb;
+        takeKeptRecord(a.compiled, p, ra);
+        takeKeptRecord(b.compiled, p, rb);
+        ASSERT_EQ(std::make_tuple(ra.firstTime, ra.typeText, ra.name, ra.initial, ra.chainLink, ra.baseLength, ra.dbfNumber),
+                  std::make_tuple(rb.firstTime, rb.typeText, rb.name, rb.initial, rb.chainLink, rb.baseLength, rb.dbfNumber))
+            << "record " << p;
+    }
+}
+
+// The records the preparation leaves for the reader are what reading the file back gives, over
+// screen sets of every kind: warnings, made and subscripted names, database files, padding,
+// missing and broken attribute files (a fatal preparation leaves none), and a run whose screen
+// count is not the screen list's.
+TEST(CompiledScreenReader, RecordsLeftByThePreparationAreTheFileReadBack) {
+    std::mt19937 gen(566);
+    auto below = [&](int n) { return int(gen() % unsigned(n)); };
+    const char* types = "SMGILBRDXN";
+    int handedOver = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ScratchDir d;
+        const int screens = 1 + below(round < 4 ? 36 : 6);
+        std::vector<std::string> names;
+        for (int s = 1; s <= screens; ++s) {
+            names.push_back("S" + std::to_string(s));
+            const int kind = below(40);
+            if (kind == 0) continue;  // no attribute file
+            std::vector<FieldPlan> fields;
+            const int count = below(round < 4 ? 200 : 20);
+            for (int f = 0; f < count; ++f) {
+                std::string name = below(10) == 0 ? "" : below(10) == 0 ? "9BAD" : std::string(1, char('A' + below(4))) + std::to_string(below(5));
+                if (below(5) == 0) name += "(" + std::to_string(1 + below(3)) + ")";
+                FieldPlan plan = field(name, std::string(1, types[below(10)]), below(3) == 0 ? "DB" + std::to_string(below(3)) : "");
+                if (below(3) == 0) plan.initial = std::string(std::size_t(below(90)), char('a' + below(26)));
+                fields.push_back(plan);
+            }
+            std::string atr = atrText(fields, count + (below(3) == 0 ? below(5) : 0), {1, 2, 3, 4, 5, 6, 7, 8},
+                                      kind == 1 ? "<<XX>>" : "<<VN01.00>>");
+            if (kind == 2 && atr.size() > 60) atr.resize(atr.size() - 20);  // a section cut short
+            d.write(names.back() + ".ATR", atr);
+        }
+        d.screenList(names);
+        ScreenData prepared;
+        prepared.table.count = round % 10 == 9 ? screens + 1 : screens;
+        const int status = prepareScreens(d.dir(), false, nullptr, &prepared.compiled);
+        EXPECT_EQ(prepared.compiled.prepared.ready, status < 2);
+        handedOver += status < 2 && prepared.table.count == screens;
+        ScreenData read;
+        read.table.count = prepared.table.count;
+        ASSERT_EQ(openCompiledScreens(prepared, d.dir()), CompiledOpen::Ok);
+        EXPECT_FALSE(prepared.compiled.prepared.ready);
+        ASSERT_EQ(openCompiledScreens(read, d.dir()), CompiledOpen::Ok);
+        expectSameReading(prepared, read);
+        // What an open leaves after a reading again is the same too.
+        reloadCompiledScreens(prepared);
+        reloadCompiledScreens(read);
+        expectSameReading(prepared, read);
+        closeCompiledScreens(prepared);
+        closeCompiledScreens(read);
+    }
+    EXPECT_GT(handedOver, 15);
+}
+
+// What the preparation left is taken only for the file it wrote, unchanged, at the next open.
+TEST(CompiledScreenReader, RecordsLeftByThePreparationAreNotTakenForAnotherFile) {
+    ScratchDir d;
+    d.write("ONE.ATR", atrText({field("A1"), field("A2")}));
+    d.screenList({"ONE"});
+    const std::string changed = [&] {
+        EXPECT_EQ(prepareScreens(d.dir()), 0);
+        std::string file = d.read("qdp$$$$$.tmp");
+        file[3 * kRecordSize + 18] = 'Z';  // the second field's name: Z2
+        return file;
+    }();
+    auto openAfter = [&](auto&& meanwhile) {
+        ScreenData sd;
+        sd.table.count = 1;
+        d.screenList({"ONE"});  // (the preparation leaves its own records in the message file)
+        EXPECT_EQ(prepareScreens(d.dir(), false, nullptr, &sd.compiled), 0);
+        EXPECT_TRUE(sd.compiled.prepared.ready);
+        meanwhile(sd);
+        EXPECT_EQ(openCompiledScreens(sd, d.dir()), CompiledOpen::Ok);
+        std::string name = readFieldRecord(sd, 3) ? sd.record.name : "(none)";
+        closeCompiledScreens(sd);
+        return name;
+    };
+    EXPECT_EQ(openAfter([](ScreenData&) {}), "A2");
+    // Replaced by another file of the same size.
+    EXPECT_EQ(openAfter([&](ScreenData&) {
+                  std::filesystem::remove(d.path / "qdp$$$$$.tmp");
+                  d.write("qdp$$$$$.tmp", changed);
+              }),
+              "Z2");
+    // Written over in place, longer.
+    EXPECT_EQ(openAfter([&](ScreenData&) { d.write("qdp$$$$$.tmp", changed + std::string(kRecordSize, '\0')); }), "Z2");
+    // An open in between (of a file gone) takes it.
+    EXPECT_EQ(openAfter([&](ScreenData& sd) {
+                  ScratchDir other;
+                  EXPECT_EQ(openCompiledScreens(sd, other.dir()), CompiledOpen::Missing);
+                  d.write("qdp$$$$$.tmp", changed);
+              }),
+              "Z2");
 }
 
 }  // namespace

@@ -44,6 +44,42 @@ TEST(PlainCopy, TextWithLineEndIsWrittenAsTwoWritesWouldBe) {
     EXPECT_EQ(bytes, fileBytes(apart.dir / "OUT.TXT"));
 }
 
+// The output goes to the file in writes of a whole chunk or a little more: each write falls due
+// with the append that reaches 64 KiB and takes that append whole. The buffer is one block all
+// the while, also across the append that fills it (the longest line and its line end).
+TEST(PlainCopy, OutputIsWrittenWhenAChunkIsFullAndItsBufferStaysPut) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    EngineRun e;
+    const auto path = e.dir / "OUT.TXT";
+    ASSERT_EQ(createOutputFile(*e.run, path.string()), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    std::string all;
+    std::size_t filed = 0;  // what the file must hold
+    const char* block = nullptr;
+    for (int i = 0; i < 2000; ++i) {
+        // Lines of 0 to 255 bytes, with their line ends written either way.
+        const std::string text(static_cast<std::size_t>(i % 7 == 0 ? 80 : i * 53 % 256), static_cast<char>('A' + i % 26));
+        if (i % 3 == 0) {
+            // As two writes: a text that fills the chunk goes out without its line end.
+            writeOutputWithLineEnd(*e.run, text);
+            all += text;
+            if (all.size() - filed >= kChunk) filed = all.size();
+            all += "\r\n";
+        } else {
+            writeOutput(*e.run, text + "\r\n");
+            all += text + "\r\n";
+        }
+        if (all.size() - filed >= kChunk) filed = all.size();
+        ASSERT_EQ(std::filesystem::file_size(path), filed) << "after line " << i;
+        ASSERT_EQ(e.run->output.buffer, all.substr(filed)) << "after line " << i;
+        if (block == nullptr) block = e.run->output.buffer.data();
+        ASSERT_EQ(e.run->output.buffer.data(), block) << "after line " << i;
+    }
+    EXPECT_GT(filed, 3 * kChunk);
+    ASSERT_EQ(closeOutputFile(*e.run), 0);
+    EXPECT_EQ(fileBytes(path), all + "\x1a");
+}
+
 TEST(PlainCopy, WithoutAFileNothingIsBuffered) {
     EngineRun e;
     writeOutputWithLineEnd(*e.run, "text");
