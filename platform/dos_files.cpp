@@ -149,13 +149,21 @@ int dosOpenRead(std::string_view path, DosHandle& h) { return openHost(path, O_R
 
 int dosOpenReadWrite(std::string_view path, DosHandle& h) { return openHost(path, O_RDWR, h); }
 
-int dosOpenReadStat(std::string_view path, DosHandle& h, DosFileStat& st) {
+namespace {
+
+int openStat(std::string_view path, int flags, DosHandle& h, DosFileStat& st) {
     st = DosFileStat{};
     struct stat hs;
-    int err = openHost(path, O_RDONLY, h, hs);
+    int err = openHost(path, flags, h, hs);
     if (err == 0) fillStat(hs, st);
     return err;
 }
+
+}  // namespace
+
+int dosOpenReadStat(std::string_view path, DosHandle& h, DosFileStat& st) { return openStat(path, O_RDONLY, h, st); }
+
+int dosOpenReadWriteStat(std::string_view path, DosHandle& h, DosFileStat& st) { return openStat(path, O_RDWR, h, st); }
 
 int dosFileStat(std::string_view path, DosFileStat& st) {
     st = DosFileStat{};

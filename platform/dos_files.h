@@ -105,6 +105,8 @@ void trustHostListings(const std::uint64_t* ownChanges);
 
 // dosOpenRead that also gives the open file's stat (taken once, on the open handle).
 int dosOpenReadStat(std::string_view path, DosHandle& h, DosFileStat& st);
+// The same for reading and writing (dosOpenReadWrite).
+int dosOpenReadWriteStat(std::string_view path, DosHandle& h, DosFileStat& st);
 // The stat of the normal file at the path without opening it, usually one system call: 0, the
 // errors of dosOpenRead for a path that is not there, AccessDenied for a directory or any other
 // kind of file. A cache that holds a file with this stat need not open it again.

@@ -581,8 +581,10 @@ int writeCompiledFile(const Preparation& p, const std::string& path, const Compi
                       bool& identified) {
     identified = false;
     DosHandle fh = kNoHandle;
-    if (dosOpenReadWrite(path, fh) != 0)
+    DosFileStat before;  // (a file made afresh is empty)
+    if (dosOpenReadWriteStat(path, fh, before) != 0)
         if (int err = dosCreate(path, fh)) return err;
+    std::int64_t bytes = 0;  // written so far
     // No larger than the file, so that a small file touches no more memory than it needs.
     constexpr std::size_t kBufferRecords = 65536 / kRecordSize;
     const std::size_t size = std::min<std::size_t>(kBufferRecords, p.records.size()) * kRecordSize;
@@ -592,6 +594,7 @@ int writeCompiledFile(const Preparation& p, const std::string& path, const Compi
     auto next = [&]() {
         if (used == size) {
             if (err == 0) err = dosWrite(fh, buffer.get(), used);
+            bytes += std::int64_t(used);
             used = 0;
         }
         std::uint8_t* rec = buffer.get() + used;
@@ -617,10 +620,17 @@ int writeCompiledFile(const Preparation& p, const std::string& path, const Compi
         rec[119] = e.baseLength;
         put16(rec + 120, e.dbfNumber);
     }
-    if (err == 0 && used > 0) err = dosWrite(fh, buffer.get(), used);
-    // The file ends where the writing stopped.
-    const off_t end = ::lseek(fh, 0, SEEK_CUR);
-    int cutErr = end < 0 || ::ftruncate(fh, end) != 0 ? dosErrorFromErrno(errno) : 0;
+    if (err == 0 && used > 0) {
+        err = dosWrite(fh, buffer.get(), used);
+        bytes += std::int64_t(used);
+    }
+    // The file ends where the writing stopped. A whole write over a file no longer than it leaves
+    // nothing to cut (and has set the file's times as the cut would).
+    int cutErr = 0;
+    if (err != 0 || !before.regular || before.size > bytes) {
+        const off_t end = ::lseek(fh, 0, SEEK_CUR);
+        cutErr = end < 0 || ::ftruncate(fh, end) != 0 ? dosErrorFromErrno(errno) : 0;
+    }
     if (err == 0 && cutErr == 0) identified = identifyOpenFile(fh, written);
     int closeErr = dosClose(fh);
     return err ? err : cutErr ? cutErr : closeErr;
