@@ -74,12 +74,13 @@ int openHost(std::string_view path, int flags, DosHandle& h, struct stat& st) {
     // file to be made: an existing case variant of its name is the one to open.
     int fd = -1;
     if (!(flags & O_CREAT) && spelledHostPath(path, host)) fd = openAs(host, flags);
-    if (flags & O_CREAT) noteHostNamesMayHaveChanged();  // (the file may be new)
     if (fd < 0) {
         HostFacts facts;
         if (int err = lookUpHostPath(path, host, facts)) return err;
         // Known not to be there: the open would fail and the error be looked up.
         if (facts.entry == HostEntry::Missing && !(flags & O_CREAT)) return doserr::FileNotFound;
+        // A file made anew is a new name in its directory.
+        if ((flags & O_CREAT) && facts.entry != HostEntry::Exists) noteHostNamesMayHaveChanged();
         fd = openAs(host, flags);
     }
     if (fd < 0) return openError(host, errno);
@@ -164,6 +165,14 @@ int openStat(std::string_view path, int flags, DosHandle& h, DosFileStat& st) {
 int dosOpenReadStat(std::string_view path, DosHandle& h, DosFileStat& st) { return openStat(path, O_RDONLY, h, st); }
 
 int dosOpenReadWriteStat(std::string_view path, DosHandle& h, DosFileStat& st) { return openStat(path, O_RDWR, h, st); }
+
+int dosHandleStat(DosHandle h, DosFileStat& st) {
+    st = DosFileStat{};
+    struct stat hs;
+    if (::fstat(h, &hs) != 0) return dosErrorFromErrno(errno);
+    fillStat(hs, st);
+    return 0;
+}
 
 int dosFileStat(std::string_view path, DosFileStat& st) {
     st = DosFileStat{};

@@ -97,16 +97,22 @@ std::int64_t monotonicNow();
 inline bool stillTrusted(const FileTrust& t, std::uint64_t changes, std::int64_t now) {
     return t.changes == changes && now - t.checkedAt < kFileTrustedFor;
 }
-// While a run counts its own changes to files, the directory listings kept for looking up names
-// are trusted as its files are: a listing found current a moment ago, with neither that count nor
-// this program's names made, removed or renamed since, is taken without the directory's stat.
-// Null ends it (the count's owner does so before the count goes).
-void trustHostListings(const std::uint64_t* ownChanges);
+// While a run counts its own changes to files, what it finds current on disk (a directory's
+// listing, a file's reading kept by the caller) is trusted for a moment: taken again without
+// asking, while neither that count nor this program's names made, removed or renamed since have
+// moved. Null ends it (the count's owner does so before the count goes).
+void trustHostFiles(const std::uint64_t* ownChanges);
+// The trust to keep with what has just been found current (checkedAt 0 when no run trusts), and
+// whether one kept still holds.
+FileTrust hostTrustNow();
+bool hostTrustHolds(const FileTrust& t);
 
 // dosOpenRead that also gives the open file's stat (taken once, on the open handle).
 int dosOpenReadStat(std::string_view path, DosHandle& h, DosFileStat& st);
 // The same for reading and writing (dosOpenReadWrite).
 int dosOpenReadWriteStat(std::string_view path, DosHandle& h, DosFileStat& st);
+// The stat of an open file: 0 or the DOS error.
+int dosHandleStat(DosHandle h, DosFileStat& st);
 // The stat of the normal file at the path without opening it, usually one system call: 0, the
 // errors of dosOpenRead for a path that is not there, AccessDenied for a directory or any other
 // kind of file. A cache that holds a file with this stat need not open it again.

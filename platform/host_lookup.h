@@ -30,7 +30,7 @@ int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts);
 bool spelledHostPath(std::string_view path, std::string& host);
 
 // This program made, removed or renamed a name through the file services, or started a program: a
-// trusted listing (see trustHostListings) is asked again.
+// trusted listing or file (see trustHostFiles) is asked again.
 void noteHostNamesMayHaveChanged();
 
 }  // namespace vantor

@@ -95,7 +95,7 @@ struct DirListing {
     // current listing is then known missing without asking for it.
     std::string path;
     bool searchable = false;
-    FileTrust trust;  // when it was last found current (see trustHostListings)
+    FileTrust trust;  // when it was last found current (see trustHostFiles)
 };
 
 struct ListingCache {
@@ -198,29 +198,16 @@ bool lowerCaseExists(const std::string& dirPath, const std::string& lower) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The run's count of its own changes to files while listings are trusted, and this program's
-// names made, removed or renamed through the file services (and programs started), which a run's
-// count may not see.
-struct ListingTrust {
+// The run's count of its own changes to files while what is found on disk is trusted, and this
+// program's names made, removed or renamed through the file services (and programs started),
+// which a run's count may not see.
+struct HostTrust {
     const std::uint64_t* ownChanges = nullptr;
     std::uint64_t nameChanges = 0;
 };
-ListingTrust& listingTrust() {
-    static ListingTrust t;
+HostTrust& hostTrust() {
+    static HostTrust t;
     return t;
-}
-
-std::uint64_t trustCount() {
-    const ListingTrust& t = listingTrust();
-    return *t.ownChanges + t.nameChanges;
-}
-
-void noteCurrent(DirListing& l) {
-    if (listingTrust().ownChanges) l.trust = FileTrust{monotonicNow(), trustCount()};
-}
-
-bool isTrusted(const DirListing& l) {
-    return listingTrust().ownChanges && l.trust.checkedAt != 0 && stillTrusted(l.trust, trustCount(), monotonicNow());
 }
 
 DirListing* listingOf(const struct stat& st) {
@@ -234,14 +221,14 @@ bool isCurrent(const DirListing& l, const struct stat& st) {
            l.modified == nanoseconds(st.st_mtim) && l.changed == nanoseconds(st.st_ctim);
 }
 
-// A searchable listing kept for the directory looked up by this path, which does not hold the
-// name as spelled: the name is most likely missing (the stat of the directory tells for sure).
 std::string folded(std::string_view name) {
     std::string f(name);
     for (char& c : f) c = upperChar(c);
     return f;
 }
 
+// A searchable listing kept for the directory looked up by this path, which does not hold the
+// name as spelled: the name is most likely missing (the stat of the directory tells for sure).
 DirListing* listingWithout(const std::string& dirPath, std::string_view name) {
     for (DirListing& l : listingCache().dirs) {
         if (l.device == 0 || !l.searchable || l.path != dirPath) continue;
@@ -313,14 +300,13 @@ Search findIgnoringCase(const std::string& dirPath, const struct stat& st, std::
         entry->path = dirPath;
         entry->searchable = false;
     }
-    noteCurrent(*entry);
+    entry->trust = hostTrustNow();
     return findInListing(*entry, name, lower, found);
 }
 
-// The same search for a directory not yet looked at. A directory that cannot be stat()ed cannot
-// be opened either.
-// The lower-case spelling, which wins whenever it exists, is asked for first: the directory is
-// then not needed at all.
+// The same search for a directory not yet looked at. The lower-case spelling, which wins whenever
+// it exists, is asked for first: the directory is then not needed at all. A directory that cannot
+// be stat()ed cannot be opened either.
 Search findIgnoringCase(const std::string& dirPath, std::string_view name, std::string& found) {
     const std::string lower = lowerCaseSpelling(name);
     if (lowerCaseExists(dirPath.empty() ? std::string(".") : dirPath, lower)) {
@@ -457,9 +443,19 @@ void keepTrailingSeparator(std::string_view path, std::string& out) {
 
 }  // namespace
 
-void trustHostListings(const std::uint64_t* ownChanges) { listingTrust().ownChanges = ownChanges; }
+void trustHostFiles(const std::uint64_t* ownChanges) { hostTrust().ownChanges = ownChanges; }
 
-void noteHostNamesMayHaveChanged() { ++listingTrust().nameChanges; }
+void noteHostNamesMayHaveChanged() { ++hostTrust().nameChanges; }
+
+FileTrust hostTrustNow() {
+    const HostTrust& t = hostTrust();
+    return t.ownChanges ? FileTrust{monotonicNow(), *t.ownChanges + t.nameChanges} : FileTrust{};
+}
+
+bool hostTrustHolds(const FileTrust& kept) {
+    const HostTrust& t = hostTrust();
+    return t.ownChanges && kept.checkedAt != 0 && stillTrusted(kept, *t.ownChanges + t.nameChanges, monotonicNow());
+}
 
 bool spelledHostPath(std::string_view path, std::string& host) {
     host.clear();
@@ -504,7 +500,7 @@ int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
             // list file that nobody made, costs one question instead of two).
             // A listing found current a moment ago, with no change since, is not even checked.
             dir = out.substr(0, lastBase);
-            if (DirListing* kept = listingWithout(dir, lastComp); kept && isTrusted(*kept)) {
+            if (DirListing* kept = listingWithout(dir, lastComp); kept && hostTrustHolds(kept->trust)) {
                 matchLast(true, kept);
             } else if (kept && ::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode)) {
                 haveDir = true;
@@ -512,11 +508,10 @@ int lookUpHostPath(std::string_view path, std::string& host, HostFacts& facts) {
                 if (l && isCurrent(*l, dst) && l->searchable && l->path == dir) matchLast(true);
             }
         }
-        if (resolved) {
-        } else if (::lstat(out.c_str(), &facts.st) == 0) {
+        if (!resolved && ::lstat(out.c_str(), &facts.st) == 0) {
             facts.entry = HostEntry::Exists;
             resolved = true;
-        } else if (!isDotName(lastComp)) {
+        } else if (!resolved && !isDotName(lastComp)) {
             // The directory that holds it exists as spelled: only the last name is to be matched.
             const int lstatError = errno;
             if (haveDir || (::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode))) {

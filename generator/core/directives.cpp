@@ -173,9 +173,9 @@ void beginDirective(GenRun& run, std::string_view text) {
     if (run.beginDone) return;
     run.beginDone = true;
     ScreenData& sd = run.screens;
-    // The screens' files are trusted for a moment as the templates are, on the same count.
-    sd.attributeFiles.ownChanges = &run.reader.fileChanges;
-    trustHostListings(&run.reader.fileChanges);
+    // The screens' files and directories are trusted for a moment as the templates are, on the
+    // same count.
+    trustHostFiles(&run.reader.fileChanges);
     if (!text.empty()) {
         runLanguageModule(run, std::string(text));
     } else if (prepareScreens(run.workDir, run.m.batch, &run.screens.attributeFiles, &sd.compiled) == 2) {

@@ -77,7 +77,7 @@ void checkFileBlocks(GenRun& run) {
 }  // namespace
 
 GenRun::~GenRun() {
-    if (beginDone) trustHostListings(nullptr);  // (the count goes with the run)
+    if (beginDone) trustHostFiles(nullptr);  // (the count goes with the run)
     if (output.handle != kNoHandle)
         syncGenerationScreen(*this);
     else

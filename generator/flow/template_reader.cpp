@@ -262,10 +262,6 @@ bool stillValid(const ReaderFile& f, const struct stat& st) {
     return f.size == st.st_size && f.stamp == stampOf(st) && settledAt(f.stamp, f.readAt);
 }
 
-// How long a file found unchanged is trusted without asking the disk again (see FileTrust); this
-// program's own changes are counted by noteFilesMayHaveChanged.
-constexpr std::int64_t kTrustedFor = kFileTrustedFor;
-
 }  // namespace
 
 void noteFilesMayHaveChanged(TemplateReader& r) { ++r.fileChanges; }
@@ -282,7 +278,8 @@ int openReader(TemplateReader& r, std::string_view name) {
     // without resolving the name again (includes come back to the same files many times).
     for (ReaderFile& f : r.cache) {
         if (f.hostName.empty() || f.givenName != r.fileName) continue;
-        if (f.checkedChanges == r.fileChanges && now - f.checkedAt < kTrustedFor) {
+        // (This program's own changes are counted by noteFilesMayHaveChanged.)
+        if (stillTrusted(f.trust, r.fileChanges, now)) {
             entry = &f;
             trusted = true;
             break;
@@ -316,8 +313,7 @@ int openReader(TemplateReader& r, std::string_view name) {
     if (!trusted) {
         entry->stamp = stampOf(st);
         // A copy that is not taken again as it is (see stillValid) is not trusted either.
-        entry->checkedAt = stillValid(*entry, st) ? now : now - kTrustedFor;
-        entry->checkedChanges = r.fileChanges;
+        entry->trust = FileTrust{stillValid(*entry, st) ? now : now - kFileTrustedFor, r.fileChanges};
     }
     entry->lastUse = ++r.useCounter;
     r.file = entry;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_files.h"
+
 namespace vantor {
 
 struct Machine;
@@ -40,11 +42,10 @@ struct ReaderFile {
     std::vector<std::int64_t> blockStarts;  // blockStarts[k] = offset of block k + 1 (and end of block k)
     bool layoutDone = false;                // the last block is known (it ends at blockStarts.back())
     std::uint64_t lastUse = 0;
-    // When the file on disk was last found unchanged (monotonic nanoseconds), and the reader's
-    // change count then: within a moment of that check, and with no change by this program since,
-    // the copy is taken again without asking the disk.
-    std::int64_t checkedAt = 0;
-    std::uint64_t checkedChanges = 0;
+    // When the file on disk was last found unchanged, and the reader's change count then: within a
+    // moment of that check, and with no change by this program since, the copy is taken again
+    // without asking the disk.
+    FileTrust trust;
     // Which reading of a file this copy holds (lines prepared from another reading are not its own).
     std::uint64_t generation = 0;
 };

@@ -550,9 +550,8 @@ const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_
     }
     // A kept reading is checked against the file's identity without opening it, unless it was
     // found so a moment ago and this program has changed no file since.
-    const std::int64_t now = cache.ownChanges ? monotonicNow() : 0;
-    const FileTrust trust{now, cache.ownChanges ? *cache.ownChanges : 0};
-    if (slot && cache.ownChanges && stillTrusted(slot->trust, trust.changes, now)) {
+    const FileTrust trust = hostTrustNow();
+    if (slot && hostTrustHolds(slot->trust)) {
         openError = 0;
         return &slot->parsed;
     }

@@ -176,12 +176,9 @@ struct AttributeCache {
     std::vector<CachedAttributeFile> files;
     ParsedAttributeFile uncached;  // a reading that is not kept
     int parses = 0;  // files read from disk (the rest were taken again)
-    // The count of this program's own changes to files, where the run keeps one: a reading found
-    // unchanged a moment before, with no such change since, is then taken without asking the disk
-    // (as the template reader takes its files; see FileTrust). Without it every use asks.
-    const std::uint64_t* ownChanges = nullptr;
 };
-// The reading of the attribute file at path: the kept one while the file is the same, else read
+// The reading of the attribute file at path: the kept one while the file is the same (or was found
+// so a moment ago, while a run trusts what it finds: see trustHostFiles), else read
 // afresh (and kept). Null when the file does not open (openError then holds the DOS error). The
 // reading stays valid until the next call.
 const ParsedAttributeFile* readAttributeFile(AttributeCache& cache, std::string_view path, int& openError);

@@ -10,7 +10,6 @@
 #include <numeric>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "generator/screendata/attribute_file.h"
@@ -127,13 +126,9 @@ void keepRecordAs(KeptRecord& k, std::string& texts, const std::uint8_t* rec) {
 }
 
 bool identifyOpenFile(DosHandle h, FileIdentity& id) {
-    struct stat st;
-    if (::fstat(h, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    id.device = std::uint64_t(st.st_dev);
-    id.inode = std::uint64_t(st.st_ino);
-    id.size = std::int64_t(st.st_size);
-    id.modified = nanoseconds(st.st_mtim);
-    id.changed = nanoseconds(st.st_ctim);
+    DosFileStat st;
+    if (dosHandleStat(h, st) != 0 || !st.regular) return false;
+    id = fileIdentity(st);
     return true;
 }
 

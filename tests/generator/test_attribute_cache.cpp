@@ -43,15 +43,21 @@ std::vector<FieldPlan> fieldsNamed(std::initializer_list<const char*> names) {
     return v;
 }
 
+// A.ATR with fields of these names, dated back so that its reading may be kept; its path.
+std::string keptFile(const ScratchDir& d, std::initializer_list<const char*> names) {
+    const std::string path = d.dir() + "A.ATR";
+    d.write("A.ATR", atrText(fieldsNamed(names)));
+    backdate(path);
+    return path;
+}
+
 std::string firstName(const ParsedAttributeFile* p) {
     return p && !p->sections.empty() ? std::string(sectionTexts(*p, p->sections[0])[AtrText::Name]) : std::string("(none)");
 }
 
 TEST(AttributeCache, AnUnchangedFileIsReadOnce) {
     ScratchDir d;
-    const std::string path = d.dir() + "A.ATR";
-    d.write("A.ATR", atrText(fieldsNamed({"ONE", "TWO"})));
-    backdate(path);
+    const std::string path = keptFile(d, {"ONE", "TWO"});
     AttributeCache c;
     int err = -1;
     const ParsedAttributeFile* p = readAttributeFile(c, path, err);
@@ -90,9 +96,7 @@ TEST(AttributeCache, AFileChangedBetweenUsesIsReadAgain) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         ScratchDir d;
-        const std::string path = d.dir() + "A.ATR";
-        d.write("A.ATR", atrText(fieldsNamed({"ONE"})));
-        backdate(path);
+        const std::string path = keptFile(d, {"ONE"});
         AttributeCache c;
         int err = 0;
         ASSERT_EQ(firstName(readAttributeFile(c, path, err)), "ONE");
@@ -142,7 +146,7 @@ TEST(AttributeCache, TheLoaderTakesWhatThePreparationRead) {
     EXPECT_EQ(sd->fields.node[std::size_t(fieldNodeNumbered(sd->fields, 3))].name, "ASH");
 }
 
-// Where the run counts its own changes to files, a reading found unchanged a moment ago is taken
+// While a run counts its own changes to files, a reading found unchanged a moment ago is taken
 // again without asking the disk; a change of this program's (the count moves) or the moment
 // passing ends that, and the file is checked again.
 TEST(AttributeCache, AReadingFoundAMomentAgoIsTrustedUntilThisProgramChangesAFile) {
@@ -160,12 +164,10 @@ TEST(AttributeCache, AReadingFoundAMomentAgoIsTrustedUntilThisProgramChangesAFil
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         ScratchDir d;
-        const std::string path = d.dir() + "A.ATR";
-        d.write("A.ATR", atrText(fieldsNamed({"ONE"})));
-        backdate(path);
+        const std::string path = keptFile(d, {"ONE"});
         std::uint64_t changes = 1;
+        trustHostFiles(&changes);
         AttributeCache c;
-        c.ownChanges = &changes;
         int err = 0;
         const std::int64_t start = monotonicNow();
         ASSERT_EQ(firstName(readAttributeFile(c, path, err)), "ONE");
@@ -174,6 +176,7 @@ TEST(AttributeCache, AReadingFoundAMomentAgoIsTrustedUntilThisProgramChangesAFil
         if (k.countMoves) ++changes;
         if (k.waitMs) std::this_thread::sleep_for(std::chrono::milliseconds(k.waitMs));
         const std::string got = firstName(readAttributeFile(c, path, err));
+        trustHostFiles(nullptr);
         // A machine so busy that the moment passed on the way proves nothing either way.
         if (std::string(k.expected) == "ONE" && monotonicNow() - start >= kFileTrustedFor * 3 / 4) continue;
         EXPECT_EQ(got, k.expected);

@@ -367,7 +367,7 @@ TEST(HostPath, TrustedListingsHoldForAMomentUnlessThisProgramChangesSomething) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));  // settled: listings are kept
         ScopedEnv c("VANTOR_DRIVE_C", t.path());
         std::uint64_t count = 1;
-        trustHostListings(&count);
+        trustHostFiles(&count);
         const std::int64_t start = monotonicNow();
         EXPECT_FALSE(dosFileExists("C:\\D\\BETA.TXT"));  // looked for: the listing is kept
         EXPECT_FALSE(dosFileExists("C:\\D\\BETA.TXT"));
@@ -383,7 +383,7 @@ TEST(HostPath, TrustedListingsHoldForAMomentUnlessThisProgramChangesSomething) {
             EXPECT_EQ(exists, k.seen);
             EXPECT_EQ(err, k.seen ? 0 : doserr::FileNotFound);
         }
-        trustHostListings(nullptr);
+        trustHostFiles(nullptr);
         EXPECT_TRUE(dosFileExists("C:\\D\\BETA.TXT"));  // without trust the disk is asked
     }
 }
